@@ -1,0 +1,70 @@
+#pragma once
+
+#include "effects/gauge.h"
+#include "effects/random_source.h"
+#include "picture/picture.h"
+
+#include <cstdint>
+#include <string_view>
+
+// What every effect works on: the working slot (shown, edited), the snapshot
+// slot (one level of step back), the random source and the gauge.
+struct EffectTarget {
+  PictureSlot& working;
+  PictureSlot& snapshot;
+  RandomSource& random;
+  Gauge& gauge;
+};
+
+// The steps that all effects share. A failure anywhere ends the effect at
+// once: what was written stays, and the gauge keeps the value it reached.
+class EffectRun {
+ public:
+  explicit EffectRun(const EffectTarget& target) : m_target(target) {}
+
+  void takeSnapshot() { m_target.snapshot.assign(m_target.working); }
+  std::int32_t readParameter(std::string_view text);
+  void reseed() { m_target.random.reseed(); }
+  RandomSource& random() { return m_target.random; }
+
+  // The scan size is the working view's, which is the picture's size, or the
+  // last size when the slot is empty.
+  int scanWidth() const { return m_target.working.viewWidth(); }
+  int scanHeight() const { return m_target.working.viewHeight(); }
+
+  // Starts counting positions; the gauge steps once every positions / 100.
+  // With fewer than 100 positions that interval is 0, and the gauge does not
+  // step during the scan (it still shows 100 and 0 at the end).
+  void startScan(std::int64_t positions) {
+    m_interval = positions / 100;
+    m_untilStep = m_interval;
+  }
+  // Called before each scan position.
+  void tick() {
+    if (m_interval != 0 && --m_untilStep == 0) {
+      m_untilStep = m_interval;
+      m_target.gauge.setProgress(m_target.gauge.Progress() + 1);
+    }
+  }
+  // The working bitmap for a scan whose first pixel operation follows its
+  // first tick; an icon or metafile fails there, after that tick.
+  TBitmap& bitmapForScan();
+  void finish() {
+    m_target.gauge.setProgress(100);
+    m_target.gauge.setProgress(0);
+  }
+
+ private:
+  EffectTarget m_target;
+  std::int64_t m_interval = 0;
+  std::int64_t m_untilStep = 0;
+};
+
+// 32-bit arithmetic with wrap-around, where a coordinate plus a draw may
+// leave the int range on purpose.
+constexpr std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "picture/color.h"
+#include "picture/pixel_codec.h"
+#include "picture/pixel_format.h"
+#include "picture/system_colors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+// An editable picture, holding its pixel rows as a BMP file holds them: the
+// file's depth, masks, colour table and row order, each row padded to 4 bytes.
+// Copies share their rows until one of them is written to.
+class TBitmap {
+ public:
+  // The display's depth, for new blank bitmaps and decoded run-length files.
+  static constexpr int kDisplayBitsPerPixel = 32;
+
+  // 0 x 0 pixels: nothing to read, nothing to write.
+  TBitmap();
+  // White, in the display's depth, without masks or colour table.
+  static TBitmap blank(int width, int height);
+  // Bytes of one stored row, or 0 when the row would not fit in memory.
+  static std::uint64_t rowStride(std::uint64_t width, int bitsPerPixel);
+
+  // `rows` must hold rowStride(width, depth) * height bytes, in `order`.
+  TBitmap(int width, int height, std::shared_ptr<const PixelFormat> format, RowOrder order,
+          std::vector<std::uint8_t> rows);
+
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  int bitsPerPixel() const { return m_format->bitsPerPixel(); }
+  const PixelFormat& format() const { return *m_format; }
+  RowOrder rowOrder() const { return m_rowOrder; }
+  std::size_t stride() const { return m_stride; }
+  std::span<const std::uint8_t> rows() const { return *m_rows; }
+  // Pixel row y, counted from the top whatever the row order.
+  const std::uint8_t* row(int y) const { return m_rows->data() + storageOffset(y); }
+
+  // The RGB of (x, y), or kNoColor outside the picture.
+  TColor pixel(int x, int y) const;
+  // Stores the nearest colour the depth can hold; negative colours are
+  // system-colour references, resolved now. Outside the picture: ignored.
+  void setPixel(int x, int y, TColor color);
+
+  // The bytes of the run-length-encoded file this bitmap was read from, kept
+  // so that saving before any edit writes the file unchanged. Null otherwise.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& encodedFile() const { return m_encodedFile; }
+  void setEncodedFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    m_encodedFile = std::move(bytes);
+  }
+
+  bool sharesRowsWith(const TBitmap& other) const { return m_rows == other.m_rows; }
+
+  // Calls visitor(access) with a PixelAccess for this bitmap's layout, so
+  // that a whole effect compiles once per layout with the same edge rules.
+  template <class Visitor>
+  decltype(auto) withPixelAccess(Visitor&& visitor);
+
+ private:
+  template <class Codec>
+  friend class PixelAccess;
+
+  std::ptrdiff_t storageOffset(int y) const {
+    const int storedRow = m_rowOrder == RowOrder::TopDown ? y : m_height - 1 - y;
+    return static_cast<std::ptrdiff_t>(storedRow) * static_cast<std::ptrdiff_t>(m_stride);
+  }
+  // Gives this bitmap rows of its own and forgets the encoded file: called
+  // before the first pixel is stored.
+  void prepareForWrite();
+
+  int m_width = 0;
+  int m_height = 0;
+  std::shared_ptr<const PixelFormat> m_format;
+  RowOrder m_rowOrder = RowOrder::BottomUp;
+  std::size_t m_stride = 0;
+  std::shared_ptr<std::vector<std::uint8_t>> m_rows;
+  std::shared_ptr<const std::vector<std::uint8_t>> m_encodedFile;
+};
+
+// Pixel reads and writes with the bitmap's edge rules, for one layout. Rows
+// are copied (if shared) only when the first pixel is written.
+template <class Codec>
+class PixelAccess {
+ public:
+  PixelAccess(TBitmap& bitmap, Codec codec) : m_bitmap(&bitmap), m_codec(codec) { locateRows(); }
+
+  int width() const { return m_bitmap->m_width; }
+  int height() const { return m_bitmap->m_height; }
+
+  bool contains(int x, int y) const {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(width()) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(height());
+  }
+  TColor read(int x, int y) const {
+    if (!contains(x, y)) return kNoColor;
+    return m_codec.read(rowAt(y), x);
+  }
+  void write(int x, int y, TColor color) {
+    if (!contains(x, y)) return;
+    if (!m_writable) {
+      m_bitmap->prepareForWrite();
+      locateRows();
+      m_writable = true;
+    }
+    m_codec.write(rowAt(y), x, resolveColor(color));
+  }
+
+ private:
+  std::uint8_t* rowAt(int y) const { return m_top + y * m_rowStep; }
+  void locateRows() {
+    TBitmap& bitmap = *m_bitmap;
+    const auto stride = static_cast<std::ptrdiff_t>(bitmap.m_stride);
+    m_rowStep = bitmap.m_rowOrder == RowOrder::TopDown ? stride : -stride;
+    m_top = bitmap.height() == 0 ? bitmap.m_rows->data()
+                                 : bitmap.m_rows->data() + bitmap.storageOffset(0);
+  }
+
+  TBitmap* m_bitmap;
+  Codec m_codec;
+  std::uint8_t* m_top = nullptr;
+  std::ptrdiff_t m_rowStep = 0;
+  bool m_writable = false;
+};
+
+template <class Visitor>
+decltype(auto) TBitmap::withPixelAccess(Visitor&& visitor) {
+  return pixel_codec::visit(*m_format, [&](auto codec) {
+    PixelAccess access(*this, codec);
+    return visitor(access);
+  });
+}

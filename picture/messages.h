@@ -1,0 +1,39 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A command's failure. Its what() is exactly the text the user is shown.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::string_view kNotABitmap = "Can only modify an image if it contains a bitmap";
+inline constexpr std::string_view kStreamReadError = "Stream read error";
+inline constexpr std::string_view kStreamWriteError = "Stream write error";
+inline constexpr std::string_view kBitmapNotValid = "Bitmap image is not valid";
+inline constexpr std::string_view kIconNotValid = "Icon image is not valid";
+inline constexpr std::string_view kMetafileNotValid = "Metafile is not valid";
+
+inline std::string notAnIntegerMessage(std::string_view text) {
+  return "'" + std::string(text) + "' is not a valid integer value";
+}
+inline std::string unknownExtensionMessage(std::string_view extension) {
+  return "Unknown picture file extension (." + std::string(extension) + ")";
+}
+inline std::string cannotOpenMessage(std::string_view path, std::string_view systemText) {
+  return "Cannot open file \"" + std::string(path) + "\". " + std::string(systemText);
+}
+inline std::string cannotCreateMessage(std::string_view path, std::string_view systemText) {
+  return "Cannot create file \"" + std::string(path) + "\". " + std::string(systemText);
+}
+
+// The text of the error box: a full stop is added when the last character
+// sorts after '.', so a sentence gets one and a text ending in ')' does not.
+inline std::string errorBoxText(std::string_view message) {
+  std::string text(message);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return text;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "picture/bitmap.h"
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+// An icon file's picture: shown, and saved as the bytes it was read from.
+struct TIcon {
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  int width = 0;
+  int height = 0;
+};
+
+// A metafile's picture (enhanced or Windows): shown, and saved as read.
+struct TMetafile {
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  int width = 0;
+  int height = 0;
+  bool enhanced = false;
+};
+
+// What a picture slot holds: nothing, or one bitmap, icon or metafile.
+// Copies are independent; a bitmap copy shares rows until the first write.
+class TPicture {
+ public:
+  TPicture() = default;
+  TPicture(TBitmap bitmap) : m_graphic(std::move(bitmap)) {}
+  TPicture(TIcon icon) : m_graphic(std::move(icon)) {}
+  TPicture(TMetafile metafile) : m_graphic(std::move(metafile)) {}
+
+  bool empty() const { return std::holds_alternative<std::monostate>(m_graphic); }
+  TBitmap* bitmap() { return std::get_if<TBitmap>(&m_graphic); }
+  const TBitmap* bitmap() const { return std::get_if<TBitmap>(&m_graphic); }
+  const TIcon* icon() const { return std::get_if<TIcon>(&m_graphic); }
+  const TMetafile* metafile() const { return std::get_if<TMetafile>(&m_graphic); }
+
+  int width() const { return size().width; }
+  int height() const { return size().height; }
+
+ private:
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  Size size() const;
+
+  std::variant<std::monostate, TBitmap, TIcon, TMetafile> m_graphic;
+};
+
+// An image view and the picture slot it holds. The working view sizes itself
+// to each picture whose sides are both above 0 and keeps its size when
+// emptied; the effects read their scan size from it. The two hidden views
+// have a fixed size.
+class PictureSlot {
+ public:
+  enum class Sizing { Fixed, AutoSize };
+
+  PictureSlot(int viewWidth, int viewHeight, Sizing sizing)
+      : m_viewWidth(viewWidth), m_viewHeight(viewHeight), m_sizing(sizing) {}
+
+  const TPicture& Picture() const { return m_picture; }
+  int viewWidth() const { return m_viewWidth; }
+  int viewHeight() const { return m_viewHeight; }
+
+  // Copy into this slot: the old picture goes, an empty source empties it.
+  void assign(const TPicture& picture);
+  void assign(const PictureSlot& source) { assign(source.Picture()); }
+
+  // The bitmap that pixel operations work on. An empty slot first gets a
+  // white bitmap of the view's size; an icon or metafile cannot be edited.
+  TBitmap& editAccess();
+
+ private:
+  TPicture m_picture;
+  int m_viewWidth;
+  int m_viewHeight;
+  Sizing m_sizing;
+};

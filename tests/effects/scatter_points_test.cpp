@@ -1,0 +1,213 @@
+#include "effects/scatter_points.h"
+
+#include "picture/messages.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/effect_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+constexpr TColor A = 0x000001, B = 0x000002, C = 0x000003, D = 0x000004, E = 0x000005,
+                 F = 0x000006, G = 0x000007, H = 0x000008, I = 0x000009;
+
+// Draw values for a range of 3, the offset plus one, row first: (dy, dx).
+TEST(ScatterPointsTest, RewritesEachPositionInPlaceColumnByColumn) {
+  EffectFixture fixture({
+      2, 2,  // (1, 1) reads (2, 2): I
+      0, 1,  // (1, 2) reads (1, 1), already I
+      1, 1,  // (1, 3) lies below the picture: drawn for, never written
+      1, 2,  // (2, 1) reads (3, 1), right of the picture: black
+      0, 1,  // (2, 2) reads (2, 1), already black
+  });
+  fixture.working.assign(TPicture(makeRgbBitmap({{A, B, C}, {D, E, F}, {G, H, I}})));
+
+  scatterPoints(fixture.target(), "3");
+
+  EXPECT_EQ(pixelsOf(fixture.picture()),
+            (std::vector<std::vector<TColor>>{{A, B, C}, {D, I, clBlack}, {G, I, clBlack}}));
+  EXPECT_EQ(fixture.random.draws, 2 * 9);  // column 3 and row 3 cost their draws too
+  EXPECT_EQ(fixture.random.ranges, std::vector<std::int32_t>(18, 3));
+  EXPECT_EQ(fixture.random.reseedsAtDraw, std::vector<std::int64_t>{0});
+  EXPECT_EQ(pixelsOf(*fixture.snapshot.Picture().bitmap()),
+            (std::vector<std::vector<TColor>>{{A, B, C}, {D, E, F}, {G, H, I}}));
+}
+
+// The algorithm as plainly as it can be written, through the bitmap's own
+// pixel doors, to hold the effect's arranged loops to the same result.
+void plainScatter(TBitmap& bitmap, int width, int height, std::int32_t range,
+                  const ScriptedRandomSource::Script& script) {
+  std::int64_t index = 0;
+  const std::int32_t half = range / 2;
+  for (int x = 1; x <= width; ++x) {
+    for (int y = 1; y <= height; ++y) {
+      const std::int32_t dy = wrappingSub(script(range, index++), half);
+      const std::int32_t dx = wrappingSub(script(range, index++), half);
+      bitmap.setPixel(x, y, bitmap.pixel(wrappingAdd(x, dx), wrappingAdd(y, dy)));
+    }
+  }
+}
+
+// A fixed jumble of draws, any of which draw(range) could give.
+std::int32_t jumble(std::int32_t range, std::int64_t index) {
+  if (range == 0) return 0;
+  const std::uint64_t mixed = static_cast<std::uint64_t>(index + 1) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::int32_t>((mixed >> 32) % static_cast<std::uint32_t>(range));
+}
+
+TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
+  const std::vector<TColor> table = {clBlack, clWhite, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080,
+                                     0x00FFFF, 0xFF00FF, 0x123456, 0x654321, 0xABCDEF, 0x0F0F0F};
+  const BitmapSpec specs[] = {
+      {13, 9, 1, std::nullopt, {0x0000FF, 0x00FF00}},
+      {13, 9, 4, std::nullopt, table},
+      {13, 9, 8, std::nullopt, table, RowOrder::TopDown},
+      {13, 9, 16},
+      {13, 9, 16, kMasks565},
+      {13, 9, 24},
+      {13, 9, 32},
+      {13, 9, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}},
+  };
+  for (const BitmapSpec& spec : specs) {
+    for (std::int32_t range : {2, 3, 4, 5, 8}) {
+      SCOPED_TRACE(testing::Message() << spec.bitsPerPixel << " bits, range " << range);
+      const auto valueAt = [&](int x, int y) {
+        const std::uint32_t mixed =
+            static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+        if (spec.bitsPerPixel == 32) return mixed;
+        if (spec.bitsPerPixel == 16 || spec.bitsPerPixel == 24) return mixed & ((1u << spec.bitsPerPixel) - 1);
+        // Table colours, and a few indexes past the table.
+        return mixed % std::min<std::uint32_t>(1u << spec.bitsPerPixel, spec.colorTable.size() + 2);
+      };
+      TBitmap expected = makeBitmap(spec, valueAt);
+      plainScatter(expected, spec.width, spec.height, range, jumble);
+
+      EffectFixture fixture(jumble);
+      fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+      scatterPoints(fixture.target(), std::to_string(range));
+
+      const TBitmap& result = fixture.picture();
+      EXPECT_EQ(result.bitsPerPixel(), spec.bitsPerPixel);
+      EXPECT_EQ(result.format().colorTable(), spec.colorTable);
+      EXPECT_EQ(result.format().masks(), spec.masks);
+      EXPECT_TRUE(std::ranges::equal(result.rows(), expected.rows()));
+      EXPECT_EQ(pixelsOf(result)[0], pixelsOf(makeBitmap(spec, valueAt))[0]);  // row 0 kept
+    }
+  }
+}
+
+TEST(ScatterPointsTest, RangesZeroAndOneLeaveEveryStoredBit) {
+  for (const char* range : {"0", "1"}) {
+    SCOPED_TRACE(range);
+    EffectFixture fixture(jumble);
+    const BitmapSpec spec{7, 5, 16};
+    const auto valueAt = [](int x, int y) { return static_cast<std::uint32_t>(0x8000 | (x * 977 + y * 31)); };
+    fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+    scatterPoints(fixture.target(), range);
+    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(spec, valueAt).rows()));
+    EXPECT_EQ(fixture.progress.shown, (std::vector<int>{100, 0}));
+  }
+}
+
+TEST(ScatterPointsTest, PicturesWithoutInnerPixelsNeverChange) {
+  for (auto [width, height] : {std::pair{1, 1}, {1, 40}, {40, 1}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    EffectFixture fixture(jumble);
+    const BitmapSpec spec{width, height, 24};
+    const auto valueAt = [](int x, int y) { return static_cast<std::uint32_t>(x * 1000 + y); };
+    fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+    scatterPoints(fixture.target(), "5");
+    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(spec, valueAt).rows()));
+    // With nothing written, the snapshot still shares the rows: no copy was made.
+    EXPECT_TRUE(fixture.picture().sharesRowsWith(*fixture.snapshot.Picture().bitmap()));
+  }
+}
+
+// Offsets at the ends of the 32-bit range must wrap, not overflow; every
+// source then lies outside, so every inner pixel turns black.
+TEST(ScatterPointsTest, ExtremeRangesWrapAroundAndDrawBlack) {
+  constexpr std::int32_t kMin = -2147483647 - 1, kMax = 2147483647;
+  struct Case {
+    const char* text;
+    std::int32_t low, high;  // the two draws the script alternates
+  };
+  const Case cases[] = {{"-1", kMin, kMax}, {"2147483647", 0, kMax - 1},
+                        {"-2147483648", 0, kMax}, {"$80000000", kMax, 0}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.text);
+    EffectFixture fixture([&](std::int32_t, std::int64_t index) {
+      return index % 3 == 0 ? row.low : row.high;
+    });
+    fixture.working.assign(TPicture(makeRgbBitmap(std::vector(4, std::vector<TColor>(5, clWhite)))));
+    scatterPoints(fixture.target(), row.text);
+    const auto pixels = pixelsOf(fixture.picture());
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(pixels[y][x], x == 0 || y == 0 ? clWhite : clBlack);
+    }
+  }
+}
+
+TEST(ScatterPointsTest, TextThatIsNoIntegerFailsAfterTheSnapshot) {
+  EffectFixture fixture(jumble);
+  fixture.working.assign(TPicture(makeRgbBitmap({{A, B}, {C, D}})));
+  fixture.snapshot.assign(TPicture());
+  fixture.gauge.setProgress(17);
+
+  EXPECT_EQ(failureOf([&] { scatterPoints(fixture.target(), "3a"); }),
+            "'3a' is not a valid integer value");
+  EXPECT_EQ(pixelsOf(fixture.picture()), (std::vector<std::vector<TColor>>{{A, B}, {C, D}}));
+  EXPECT_EQ(pixelsOf(*fixture.snapshot.Picture().bitmap()), pixelsOf(fixture.picture()));
+  EXPECT_EQ(fixture.gauge.Progress(), 17);
+  EXPECT_TRUE(fixture.random.reseedsAtDraw.empty());
+}
+
+TEST(ScatterPointsTest, IconsFailAtTheFirstPixelOperationAfterItsTick) {
+  EffectFixture fixture(jumble);
+  const TIcon icon{std::make_shared<const std::vector<std::uint8_t>>(), 10, 19};
+  fixture.working.assign(TPicture(icon));
+
+  EXPECT_EQ(failureOf([&] { scatterPoints(fixture.target(), "3"); }),
+            "Can only modify an image if it contains a bitmap");
+  EXPECT_NE(fixture.snapshot.Picture().icon(), nullptr);
+  EXPECT_EQ(fixture.gauge.Progress(), 1);  // 190 positions: a step on every tick
+  EXPECT_EQ(fixture.random.reseedsAtDraw.size(), 1u);
+}
+
+TEST(ScatterPointsTest, AnEmptySlotGetsAWhitePictureOfTheViewSize) {
+  // Range 5: (1, 1) reads (1, -1), above the picture; every other position itself.
+  EffectFixture fixture([](std::int32_t, std::int64_t index) { return index == 0 ? 0 : 2; });
+  fixture.working.assign(TPicture());
+
+  scatterPoints(fixture.target(), "5");
+
+  EXPECT_TRUE(fixture.snapshot.Picture().empty());
+  const TBitmap& result = fixture.picture();
+  EXPECT_EQ(result.width(), 25);
+  EXPECT_EQ(result.height(), 24);
+  EXPECT_EQ(result.pixel(1, 1), clBlack);
+  EXPECT_EQ(result.pixel(2, 1), clWhite);
+  EXPECT_EQ(result.pixel(24, 23), clWhite);
+}
+
+TEST(ScatterPointsTest, AnEmptyBitmapStaysEmpty) {
+  EffectFixture fixture(jumble);
+  fixture.working.assign(TPicture(TBitmap()));
+  scatterPoints(fixture.target(), "3");
+  EXPECT_EQ(fixture.picture().width(), 0);
+  EXPECT_EQ(fixture.random.draws, 2 * 25 * 24);
+  EXPECT_EQ(fixture.progress.shown.back(), 0);
+}
+
+TEST(ScatterPointsTest, GaugeStepsOncePerPercentThenShowsZero) {
+  EffectFixture fixture(jumble);
+  fixture.working.assign(TPicture(TBitmap::blank(200, 100)));
+  scatterPoints(fixture.target(), "3");
+  std::vector<int> expected(100);
+  std::iota(expected.begin(), expected.end(), 1);
+  expected.push_back(0);
+  EXPECT_EQ(fixture.progress.shown, expected);
+}
+
+}  // namespace
