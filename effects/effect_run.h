@@ -40,11 +40,17 @@ class EffectRun {
     m_untilStep = m_interval;
   }
   // Called before each scan position.
-  void tick() {
-    if (m_interval != 0 && --m_untilStep == 0) {
+  void tick() { tickMany(1); }
+  // The ticks of `count` positions at once, for a scan that cannot fail
+  // between them: the gauge takes the same steps.
+  void tickMany(std::int64_t count) {
+    if (m_interval == 0) return;
+    while (count >= m_untilStep) {
+      count -= m_untilStep;
       m_untilStep = m_interval;
       m_target.gauge.setProgress(m_target.gauge.Progress() + 1);
     }
+    m_untilStep -= count;
   }
   // The working bitmap for a scan whose first pixel operation follows its
   // first tick; an icon or metafile fails there, after that tick.

@@ -18,12 +18,12 @@ std::shared_ptr<const PixelFormat> displayFormat() {
 }  // namespace
 
 TBitmap::TBitmap()
-    : m_format(displayFormat()), m_rows(std::make_shared<std::vector<std::uint8_t>>()) {}
+    : m_format(displayFormat()), m_rows(std::make_shared<PixelRows>()) {}
 
 TBitmap TBitmap::blank(int width, int height) {
   const std::uint64_t bytes = rowStride(width, kDisplayBitsPerPixel) * static_cast<std::uint64_t>(height);
   // White, with the unused fourth byte 0 as a file would have it.
-  std::vector<std::uint8_t> rows(bytes);
+  PixelRows rows(bytes);
   for (std::size_t offset = 0; offset < rows.size(); offset += 4) {
     rows[offset] = rows[offset + 1] = rows[offset + 2] = 0xFF;
   }
@@ -36,12 +36,12 @@ std::uint64_t TBitmap::rowStride(std::uint64_t width, int bitsPerPixel) {
 }
 
 TBitmap::TBitmap(int width, int height, std::shared_ptr<const PixelFormat> format, RowOrder order,
-                 std::vector<std::uint8_t> rows)
+                 PixelRows rows)
     : m_width(width),
       m_height(height),
       m_format(std::move(format)),
       m_rowOrder(order),
-      m_rows(std::make_shared<std::vector<std::uint8_t>>(std::move(rows))) {
+      m_rows(std::make_shared<PixelRows>(std::move(rows))) {
   if (width < 0 || height < 0 || (width == 0) != (height == 0)) {
     throw std::invalid_argument("bitmap size must be 0 x 0 or positive");
   }
@@ -62,6 +62,6 @@ void TBitmap::setPixel(int x, int y, TColor color) {
 }
 
 void TBitmap::prepareForWrite() {
-  if (m_rows.use_count() > 1) m_rows = std::make_shared<std::vector<std::uint8_t>>(*m_rows);
+  if (m_rows.use_count() > 1) m_rows = std::make_shared<PixelRows>(*m_rows);
   m_encodedFile.reset();
 }

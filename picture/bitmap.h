@@ -3,6 +3,7 @@
 #include "picture/color.h"
 #include "picture/pixel_codec.h"
 #include "picture/pixel_format.h"
+#include "picture/pixel_rows.h"
 #include "picture/system_colors.h"
 
 #include <cstddef>
@@ -28,7 +29,7 @@ class TBitmap {
 
   // `rows` must hold rowStride(width, depth) * height bytes, in `order`.
   TBitmap(int width, int height, std::shared_ptr<const PixelFormat> format, RowOrder order,
-          std::vector<std::uint8_t> rows);
+          PixelRows rows);
 
   int width() const { return m_width; }
   int height() const { return m_height; }
@@ -77,23 +78,28 @@ class TBitmap {
   std::shared_ptr<const PixelFormat> m_format;
   RowOrder m_rowOrder = RowOrder::BottomUp;
   std::size_t m_stride = 0;
-  std::shared_ptr<std::vector<std::uint8_t>> m_rows;
+  std::shared_ptr<PixelRows> m_rows;
   std::shared_ptr<const std::vector<std::uint8_t>> m_encodedFile;
 };
 
 // Pixel reads and writes with the bitmap's edge rules, for one layout. Rows
-// are copied (if shared) only when the first pixel is written.
+// are copied (if shared) only when the first pixel is written. It keeps its
+// own copies of sizes and row pointers, so that a loop holding it by value can
+// keep them in registers across byte stores.
 template <class Codec>
 class PixelAccess {
  public:
-  PixelAccess(TBitmap& bitmap, Codec codec) : m_bitmap(&bitmap), m_codec(codec) { locateRows(); }
+  PixelAccess(TBitmap& bitmap, Codec codec)
+      : m_bitmap(&bitmap), m_codec(codec), m_width(bitmap.m_width), m_height(bitmap.m_height) {
+    locateRows();
+  }
 
-  int width() const { return m_bitmap->m_width; }
-  int height() const { return m_bitmap->m_height; }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
 
   bool contains(int x, int y) const {
-    return static_cast<unsigned>(x) < static_cast<unsigned>(width()) &&
-           static_cast<unsigned>(y) < static_cast<unsigned>(height());
+    return static_cast<unsigned>(x) < static_cast<unsigned>(m_width) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(m_height);
   }
   TColor read(int x, int y) const {
     if (!contains(x, y)) return kNoColor;
@@ -121,6 +127,8 @@ class PixelAccess {
 
   TBitmap* m_bitmap;
   Codec m_codec;
+  int m_width;
+  int m_height;
   std::uint8_t* m_top = nullptr;
   std::ptrdiff_t m_rowStep = 0;
   bool m_writable = false;

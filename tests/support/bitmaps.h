@@ -34,7 +34,7 @@ inline std::uint32_t storedValue(const TBitmap& bitmap, int x, int y) {
 inline TBitmap makeBitmap(const BitmapSpec& spec,
                           const std::function<std::uint32_t(int x, int y)>& valueAt) {
   const auto stride = static_cast<std::size_t>(TBitmap::rowStride(spec.width, spec.bitsPerPixel));
-  std::vector<std::uint8_t> rows(stride * spec.height);
+  PixelRows rows(stride * spec.height);
   for (int y = 0; y < spec.height; ++y) {
     const int storedRow = spec.rowOrder == RowOrder::TopDown ? y : spec.height - 1 - y;
     std::uint8_t* row = rows.data() + storedRow * stride;
