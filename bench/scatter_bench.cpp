@@ -1,9 +1,9 @@
-#include "bench/pictures.h"
-#include "effects/scatter_points.h"
-
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <cstring>
+
+#include "bench/pictures.h"
+#include "effects/scatter_points.h"
 
 namespace {
 
@@ -11,26 +11,48 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr std::int32_t kRange = 3;
 
+// A fast scalar generator (xoshiro128++) drawing one value at a time, as a
+// plain program would.
+class PlainGenerator {
+ public:
+  explicit PlainGenerator(std::uint32_t seed)
+      : m_state{seed | 1, 0x9E3779B9u, 0x7F4A7C15u, 0xBF58476Du} {}
+  std::int32_t draw(std::uint32_t range) {
+    return static_cast<std::int32_t>(mapOntoRange(range, [this] { return next(); }));
+  }
+
+ private:
+  static std::uint32_t rotateLeft(std::uint32_t value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+  }
+  std::uint32_t next() {
+    const std::uint32_t result = rotateLeft(m_state[0] + m_state[3], 7) + m_state[0];
+    const std::uint32_t shifted = m_state[1] << 9;
+    m_state[2] ^= m_state[0];
+    m_state[3] ^= m_state[1];
+    m_state[1] ^= m_state[2];
+    m_state[0] ^= m_state[3];
+    m_state[2] ^= shifted;
+    m_state[3] = rotateLeft(m_state[3], 11);
+    return result;
+  }
+  std::uint32_t m_state[4];
+};
+
 // The scatter with no picture model: the same draws, reads and writes on a
-// bare 24-bit buffer, rows top first.
-void plainLoop(std::vector<std::uint8_t>& pixels, RandomSource& random) {
+// bare 24-bit buffer, rows top first, column by column, one draw at a time.
+void plainLoop(std::vector<std::uint8_t>& pixels, PlainGenerator& random) {
   const std::size_t stride = (kWidth * 3 + 3) / 4 * 4;
-  const std::int32_t half = kRange / 2;
-  std::array<std::int32_t, 2048> draws;
+  const int half = kRange / 2;
   for (int x = 1; x <= kWidth; ++x) {
-    for (int firstY = 1; firstY <= kHeight; firstY += 1024) {
-      const int count = std::min(1024, kHeight - firstY + 1);
-      random.drawMany(kRange, std::span(draws).first(2 * count));
-      for (int i = 0; i < count; ++i) {
-        const int y = firstY + i;
-        const int sourceY = y + draws[2 * i] - half;
-        const int sourceX = x + draws[2 * i + 1] - half;
-        std::uint8_t color[3] = {0, 0, 0};
-        if (sourceX >= 0 && sourceX < kWidth && sourceY >= 0 && sourceY < kHeight) {
-          std::memcpy(color, &pixels[sourceY * stride + sourceX * 3], 3);
-        }
-        if (x < kWidth && y < kHeight) std::memcpy(&pixels[y * stride + x * 3], color, 3);
+    for (int y = 1; y <= kHeight; ++y) {
+      const int sourceY = y + random.draw(kRange) - half;
+      const int sourceX = x + random.draw(kRange) - half;
+      std::uint8_t color[3] = {0, 0, 0};
+      if (sourceX >= 0 && sourceX < kWidth && sourceY >= 0 && sourceY < kHeight) {
+        std::memcpy(color, &pixels[sourceY * stride + sourceX * 3], 3);
       }
+      if (x < kWidth && y < kHeight) std::memcpy(&pixels[y * stride + x * 3], color, 3);
     }
   }
 }
@@ -38,9 +60,8 @@ void plainLoop(std::vector<std::uint8_t>& pixels, RandomSource& random) {
 void Scatter_baseline(benchmark::State& state) {
   const TBitmap picture = noisePicture(kWidth, kHeight, 24);
   std::vector<std::uint8_t> pixels(picture.rows().begin(), picture.rows().end());
-  ClockRandomSource random;
+  PlainGenerator random(12345);
   for (auto _ : state) {
-    random.reseed();
     plainLoop(pixels, random);
     benchmark::DoNotOptimize(pixels.data());
   }

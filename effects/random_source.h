@@ -40,13 +40,17 @@ std::uint32_t mapOntoRange(std::uint32_t bound, NextWord&& nextWord) {
   return static_cast<std::uint32_t>(product >> 32);
 }
 
-// SplitMix64, each output split into two 32-bit words. Reseeding takes the low 32 bits of a
+// The program's generator: 16 xoshiro128++ streams side by side, their words
+// taken in turn (word k comes from stream k mod 16), so that blocks of words
+// come out of vector instructions. Reseeding takes the low 32 bits of a
 // monotonic nanosecond clock; with a fixed seed, each reseed instead derives
 // from that seed and the number of reseeds so far, so a run can be repeated.
 class ClockRandomSource final : public RandomSource {
  public:
-  ClockRandomSource() = default;
-  explicit ClockRandomSource(std::uint64_t fixedSeed) : m_fixedSeed(fixedSeed) {}
+  static constexpr int kLanes = 16;
+
+  ClockRandomSource() { seed(0); }
+  explicit ClockRandomSource(std::uint64_t fixedSeed) : m_fixedSeed(fixedSeed) { seed(0); }
 
   void reseed() override;
   void drawMany(std::int32_t range, std::span<std::int32_t> out) override;
@@ -55,11 +59,13 @@ class ClockRandomSource final : public RandomSource {
   void seed(std::uint64_t seed);
 
  private:
-  std::uint32_t nextWord();
+  static constexpr int kBufferedWords = 64 * kLanes;
+
+  void refill();
 
   std::optional<std::uint64_t> m_fixedSeed;
   std::uint64_t m_reseeds = 0;
-  std::uint64_t m_state = 0;
-  std::uint32_t m_spareWord = 0;
-  bool m_hasSpare = false;
+  alignas(64) std::uint32_t m_state[4][kLanes] = {};
+  alignas(64) std::uint32_t m_words[kBufferedWords] = {};
+  int m_nextWord = kBufferedWords;
 };

@@ -107,12 +107,22 @@ class PixelAccess {
   }
   void write(int x, int y, TColor color) {
     if (!contains(x, y)) return;
-    if (!m_writable) {
-      m_bitmap->prepareForWrite();
-      locateRows();
-      m_writable = true;
-    }
+    prepareWrites();
     m_codec.write(rowAt(y), x, resolveColor(color));
+  }
+
+  // Gives the bitmap rows of its own now rather than at the first write, for
+  // a loop that is certain to write inside the picture.
+  void prepareWrites() {
+    if (m_writable) return;
+    m_bitmap->prepareForWrite();
+    locateRows();
+    m_writable = true;
+  }
+  // What write(x, y, read(fromX, fromY)) does, for two positions known to be
+  // inside, after prepareWrites().
+  void copyInside(int fromX, int fromY, int x, int y) {
+    m_codec.copy(rowAt(fromY), fromX, rowAt(y), x);
   }
 
  private:

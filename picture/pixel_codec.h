@@ -1,9 +1,9 @@
 #pragma once
 
-#include "picture/pixel_format.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "picture/pixel_format.h"
 
 // Reading and writing one stored pixel of a row, one codec per layout. A write
 // takes an RGB colour (already resolved) and keeps the stored value when it
@@ -25,6 +25,16 @@ struct Indexed {
   void write(std::uint8_t* row, int x, TColor rgb) const {
     if (palette->color(index(row, x)) == rgb) return;
     const std::uint32_t stored = palette->indexOf(rgb) & kMask;
+    store(row, x, stored);
+  }
+  void copy(const std::uint8_t* fromRow, int fromX, std::uint8_t* row, int x) const {
+    const std::uint32_t from = index(fromRow, fromX);
+    if (palette->color(index(row, x)) != palette->color(from))
+      store(row, x, palette->indexOfEntry(from) & kMask);
+  }
+
+ private:
+  static void store(std::uint8_t* row, int x, std::uint32_t stored) {
     std::uint8_t& byte = row[x / kPerByte];
     byte = static_cast<std::uint8_t>((byte & ~(kMask << shiftOf(x))) | (stored << shiftOf(x)));
   }
@@ -48,7 +58,18 @@ struct Masked16 {
     row[2 * x] = static_cast<std::uint8_t>(stored);
     row[2 * x + 1] = static_cast<std::uint8_t>(stored >> 8);
   }
+  void copy(const std::uint8_t* fromRow, int fromX, std::uint8_t* row, int x) const {
+    write(row, x, read(fromRow, fromX));
+  }
 };
+
+// Copies the three colour bytes; also right when both are the same pixel.
+inline void copyBgr(const std::uint8_t* from, std::uint8_t* to) {
+  const std::uint8_t blue = from[0], green = from[1], red = from[2];
+  to[0] = blue;
+  to[1] = green;
+  to[2] = red;
+}
 
 struct Rgb24 {
   TColor read(const std::uint8_t* row, int x) const {
@@ -60,6 +81,9 @@ struct Rgb24 {
     pixel[0] = blueOf(rgb);
     pixel[1] = greenOf(rgb);
     pixel[2] = redOf(rgb);
+  }
+  void copy(const std::uint8_t* fromRow, int fromX, std::uint8_t* row, int x) const {
+    copyBgr(fromRow + 3 * fromX, row + 3 * x);
   }
 };
 
@@ -74,6 +98,9 @@ struct Rgb32 {
     pixel[0] = blueOf(rgb);
     pixel[1] = greenOf(rgb);
     pixel[2] = redOf(rgb);
+  }
+  void copy(const std::uint8_t* fromRow, int fromX, std::uint8_t* row, int x) const {
+    copyBgr(fromRow + 4 * fromX, row + 4 * x);
   }
 };
 
@@ -92,6 +119,9 @@ struct Masked32 {
     const std::uint32_t stored = format->encodeMasked(rgb) | (old & ~format->maskedBits());
     std::memcpy(row + 4 * x, &stored, 4);
   }
+  void copy(const std::uint8_t* fromRow, int fromX, std::uint8_t* row, int x) const {
+    write(row, x, read(fromRow, fromX));
+  }
 };
 
 // Calls visitor(codec) with the codec for the format's layout, so a caller
@@ -100,13 +130,20 @@ template <class Visitor>
 decltype(auto) visit(const PixelFormat& format, Visitor&& visitor) {
   using Layout = PixelFormat::Layout;
   switch (format.layout()) {
-    case Layout::Indexed1: return visitor(Indexed1{&format.palette()});
-    case Layout::Indexed4: return visitor(Indexed4{&format.palette()});
-    case Layout::Indexed8: return visitor(Indexed8{&format.palette()});
-    case Layout::Masked16: return visitor(Masked16{&format});
-    case Layout::Rgb24: return visitor(Rgb24{});
-    case Layout::Rgb32: return visitor(Rgb32{});
-    case Layout::Masked32: break;
+    case Layout::Indexed1:
+      return visitor(Indexed1{&format.palette()});
+    case Layout::Indexed4:
+      return visitor(Indexed4{&format.palette()});
+    case Layout::Indexed8:
+      return visitor(Indexed8{&format.palette()});
+    case Layout::Masked16:
+      return visitor(Masked16{&format});
+    case Layout::Rgb24:
+      return visitor(Rgb24{});
+    case Layout::Rgb32:
+      return visitor(Rgb32{});
+    case Layout::Masked32:
+      break;
   }
   return visitor(Masked32{&format});
 }

@@ -59,6 +59,9 @@ Palette::Palette(const std::vector<TColor>& colors) {
       }
     }
   }
+  for (std::size_t index = 0; index < m_entryIndex.size(); ++index) {
+    m_entryIndex[index] = static_cast<std::uint8_t>(indexOf(m_colors[index]));
+  }
 }
 
 std::uint32_t Palette::indexOf(TColor rgb) const {

@@ -49,6 +49,9 @@ class Palette {
   TColor color(std::uint32_t index) const { return index < 256 ? m_colors[index] : clBlack; }
   // The nearest table colour by RGB distance, the lowest index on a tie.
   std::uint32_t indexOf(TColor rgb) const;
+  // indexOf(color(index)), looked up in a table: what writing the colour of
+  // one stored index stores.
+  std::uint32_t indexOfEntry(std::uint32_t index) const { return m_entryIndex[index & 0xFF]; }
 
  private:
   struct Entry {
@@ -59,6 +62,7 @@ class Palette {
   std::uint32_t searchNearest(TColor rgb) const;
 
   std::array<TColor, 256> m_colors{};
+  std::array<std::uint8_t, 256> m_entryIndex{};
   int m_count = 0;
   std::array<Entry, 1024> m_exact{};
   mutable std::array<Entry, 4096> m_nearest{};

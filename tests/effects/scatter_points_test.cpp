@@ -58,8 +58,9 @@ std::int32_t jumble(std::int32_t range, std::int64_t index) {
 }
 
 TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
+  // White twice, so that equal colours at different indexes are met.
   const std::vector<TColor> table = {clBlack, clWhite, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080,
-                                     0x00FFFF, 0xFF00FF, 0x123456, 0x654321, 0xABCDEF, 0x0F0F0F};
+                                     0x00FFFF, 0xFF00FF, 0x123456, 0x654321, clWhite, 0x0F0F0F};
   const BitmapSpec specs[] = {
       {13, 9, 1, std::nullopt, {0x0000FF, 0x00FF00}},
       {13, 9, 4, std::nullopt, table},
