@@ -23,3 +23,20 @@ inline TBitmap noisePicture(int width, int height, int bitsPerPixel) {
   auto format = std::make_shared<const PixelFormat>(bitsPerPixel, std::nullopt, std::move(table));
   return TBitmap(width, height, std::move(format), RowOrder::BottomUp, std::move(rows));
 }
+
+// A 24-bit picture whose pixels each take one of four colours at random, so
+// that whichever pixel an effect picks, its colour covers about a quarter.
+inline TBitmap fourColorPicture(int width, int height) {
+  std::mt19937 generator(12345);
+  const std::uint64_t stride = TBitmap::rowStride(width, 24);
+  PixelRows rows(stride * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto level = static_cast<std::uint8_t>(0x40 * (generator() % 4));
+      std::uint8_t* pixel = rows.data() + y * stride + 3 * x;
+      pixel[0] = pixel[1] = pixel[2] = level;
+    }
+  }
+  auto format = std::make_shared<const PixelFormat>(24, std::nullopt, std::vector<TColor>{});
+  return TBitmap(width, height, std::move(format), RowOrder::BottomUp, std::move(rows));
+}

@@ -55,6 +55,9 @@ class EffectRun {
   // The working bitmap for a scan whose first pixel operation follows its
   // first tick; an icon or metafile fails there, after that tick.
   TBitmap& bitmapForScan();
+  // The working bitmap for a pixel operation before any tick; an empty slot
+  // gets a white one, and an icon or metafile fails here.
+  TBitmap& editAccess() { return m_target.working.editAccess(); }
   void finish() {
     m_target.gauge.setProgress(100);
     m_target.gauge.setProgress(0);

@@ -3,6 +3,7 @@
 #include "picture/messages.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/effect_fixture.h"
+#include "tests/support/jumbled_draws.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,6 @@ void plainScatter(TBitmap& bitmap, int width, int height, std::int32_t range,
       bitmap.setPixel(x, y, bitmap.pixel(wrappingAdd(x, dx), wrappingAdd(y, dy)));
     }
   }
-}
-
-// A fixed jumble of draws, any of which draw(range) could give.
-std::int32_t jumble(std::int32_t range, std::int64_t index) {
-  if (range == 0) return 0;
-  const std::uint64_t mixed = static_cast<std::uint64_t>(index + 1) * 0x9E3779B97F4A7C15ull;
-  return static_cast<std::int32_t>((mixed >> 32) % static_cast<std::uint32_t>(range));
 }
 
 TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
