@@ -28,7 +28,8 @@ void plainLoop(std::vector<std::uint8_t>& pixels, RandomSource& random, std::int
       for (std::int32_t step = 0; step < length; ++step) {
         strokeY += draws[2 * step] - 1;
         strokeX += draws[2 * step + 1] - 1;
-        if (strokeX >= 0 && strokeY >= 0) std::memcpy(&pixels[strokeY * stride + strokeX * 3], target, 3);
+        if (strokeX >= 0 && strokeY >= 0)
+          std::memcpy(&pixels[strokeY * stride + strokeX * 3], target, 3);
       }
     }
   }
@@ -62,7 +63,9 @@ void lines(benchmark::State& state, const TBitmap& picture, const char* length) 
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void Lines_quarter(benchmark::State& state) { lines(state, fourColorPicture(kWidth, kHeight), "5"); }
+void Lines_quarter(benchmark::State& state) {
+  lines(state, fourColorPicture(kWidth, kHeight), "5");
+}
 void Lines_flat(benchmark::State& state, const char* length) {
   lines(state, TBitmap::blank(kWidth, kHeight), length);
 }

@@ -22,7 +22,8 @@ void plainLoop(std::vector<std::uint8_t>& pixels, RandomSource& random) {
     for (int step = 0; step < 10; ++step) {
       y += draws[2 * step] - 1;
       x += draws[2 * step + 1] - 1;
-      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) std::memcpy(&pixels[y * stride + x * 3], black, 3);
+      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+        std::memcpy(&pixels[y * stride + x * 3], black, 3);
     }
   };
   for (int x = 1; x <= kWidth; ++x) walk(x, 0);

@@ -102,8 +102,8 @@ class StepDraws {
 // Draws the stroke from (x, y), stopping where nothing it could still draw
 // can change.
 template <class Access>
-void drawStroke(Access& pixels, TargetCorner& corner, StepDraws& draws, TColor target, int x,
-                int y, std::int32_t length) {
+void drawStroke(Access& pixels, TargetCorner& corner, StepDraws& draws, TColor target, int x, int y,
+                std::int32_t length) {
   for (std::int32_t remaining = length; remaining > 0; --remaining) {
     if (corner.covers(x, y)) return;
     // The first draw moves the row, the second the column, each by -1 or 0.
@@ -117,7 +117,8 @@ void drawStroke(Access& pixels, TargetCorner& corner, StepDraws& draws, TColor t
 
 // Takes the pixels by value so their fields stay in registers.
 template <class Access>
-void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int width, int height) {
+void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int width,
+          int height) {
   TargetCorner corner(pixels, target);
   StepDraws draws(run.random());
   for (int x = 1; x <= width; ++x) {

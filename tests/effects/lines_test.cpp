@@ -25,29 +25,34 @@ constexpr std::int64_t kChunk = 256;
 // Each step draws the row first, then the column.
 TEST(LinesTest, DrawsAStrokeFromEachTargetPixelColumnByColumn) {
   EffectFixture fixture({
-      2, 2,        // the target is (2, 2): black
-      1, 0,        // stroke from (2, 2): left to (1, 2)
-      0, 0,        //   up-left to (0, 1)
-      1, 1,        //   stays at (0, 1)
-      0, 1,        // stroke from (3, 1): up to (3, 0)
-      0, 0,        //   up-left, above the picture: it stops with a step to spare
-      0, 1,        // stroke from (4, 2): up to (4, 1)
-      1, 0,        //   left to (3, 1), already black
-      1, 0,        //   left to (2, 1)
+      2, 2,  // the target is (2, 2): black
+      1, 0,  // stroke from (2, 2): left to (1, 2)
+      0, 0,  //   up-left to (0, 1)
+      1, 1,  //   stays at (0, 1)
+      0, 1,  // stroke from (3, 1): up to (3, 0)
+      0, 0,  //   up-left, above the picture: it stops with a step to spare
+      0, 1,  // stroke from (4, 2): up to (4, 1)
+      1, 0,  //   left to (3, 1), already black
+      1, 0,  //   left to (2, 1)
   });
   // Black in row 0 and column 0 starts no stroke.
-  const Pixels before = {{o, o, o, o, K},
-                         {o, o, o, K, o},
-                         {o, o, K, o, K},
-                         {K, o, o, o, o}};
+  const Pixels before = {
+      {o, o, o, o, K},
+      {o, o, o, K, o},
+      {o, o, K, o, K},
+      {K, o, o, o, o},
+  };
   fixture.working.assign(TPicture(makeRgbBitmap(before)));
 
   drawLines(fixture.target(), "3");
 
-  EXPECT_EQ(pixelsOf(fixture.picture()), (Pixels{{o, o, o, K, K},
-                                                 {K, o, K, K, K},
-                                                 {o, K, K, o, K},
-                                                 {K, o, o, o, o}}));
+  const Pixels after = {
+      {o, o, o, K, K},
+      {K, o, K, K, K},
+      {o, K, K, o, K},
+      {K, o, o, o, o},
+  };
+  EXPECT_EQ(pixelsOf(fixture.picture()), after);
   EXPECT_EQ(pixelsOf(*fixture.snapshot.Picture().bitmap()), before);
   std::vector<std::int32_t> ranges = {4, 5};  // the row first, then the column
   ranges.resize(2 + kChunk, 2);
@@ -67,15 +72,20 @@ TEST(LinesTest, StrokesEndWhereAllTheyCouldStillReachHasTheTargetColour) {
       1, 0,  // stroke from (4, 2): left to (3, 2)
       0, 0,  //   up-left to (2, 1): columns 0 ... 2 of rows 0 ... 1 are black, it ends
   });
-  fixture.working.assign(TPicture(makeRgbBitmap({{K, K, o, o, o},
-                                                 {K, K, o, o, o},
-                                                 {o, o, o, K, K}})));
+  fixture.working.assign(TPicture(makeRgbBitmap({
+      {K, K, o, o, o},
+      {K, K, o, o, o},
+      {o, o, o, K, K},
+  })));
 
   drawLines(fixture.target(), "5");
 
-  EXPECT_EQ(pixelsOf(fixture.picture()), (Pixels{{K, K, K, K, o},
-                                                 {K, K, K, K, o},
-                                                 {o, o, o, K, K}}));
+  const Pixels after = {
+      {K, K, K, K, o},
+      {K, K, K, K, o},
+      {o, o, o, K, K},
+  };
+  EXPECT_EQ(pixelsOf(fixture.picture()), after);
   EXPECT_EQ(fixture.random.draws, 2 + kChunk);
 }
 
@@ -154,8 +164,8 @@ TEST(LinesTest, MatchesThePlainAlgorithmAtEveryDepthAndLength) {
   for (const DepthCase& depth : depthCases()) {
     for (std::int32_t length : {1, 3, 8, 2147483647}) {
       for (std::int64_t seed : {0, 3000, 12000}) {  // targets of each of the three values
-        SCOPED_TRACE(testing::Message() << depth.spec.bitsPerPixel << " bits, length " << length
-                                        << ", seed " << seed);
+        SCOPED_TRACE(testing::Message()
+                     << depth.spec.bitsPerPixel << " bits, length " << length << ", seed " << seed);
         const auto script = [seed](std::int32_t range, std::int64_t index) {
           return jumble(range, seed + index);
         };
@@ -186,8 +196,8 @@ TEST(LinesTest, EndingStrokesEarlyLeavesWhatTheirFullLengthLeaves) {
   for (const DepthCase& depth : depthCases()) {
     for (std::int32_t length : {3, 20}) {
       for (std::int64_t seed : {3000, 12000}) {
-        SCOPED_TRACE(testing::Message() << depth.spec.bitsPerPixel << " bits, length " << length
-                                        << ", seed " << seed);
+        SCOPED_TRACE(testing::Message()
+                     << depth.spec.bitsPerPixel << " bits, length " << length << ", seed " << seed);
         const auto runPlain = [&](Stop stop) {
           TBitmap bitmap = makeBitmap(depth.spec, fewColors(depth));
           std::int64_t lastStroke = -2, step = 0;

@@ -13,9 +13,8 @@ namespace {
 
 using Pixels = std::vector<std::vector<TColor>>;
 
-constexpr TColor A = 0x000001, B = 0x000002, C = 0x000003, D = 0x000004, E = 0x000005,
-                 G = 0x000007, H = 0x000008, I = 0x000009, J = 0x00000A, L = 0x00000B,
-                 M = 0x00000C, N = 0x00000D;
+constexpr TColor A = 0x000001, B = 0x000002, C = 0x000003, D = 0x000004, E = 0x000005, G = 0x000007,
+                 H = 0x000008, I = 0x000009, J = 0x00000A, L = 0x00000B, M = 0x00000C, N = 0x00000D;
 constexpr TColor F = 0x00FF00;  // the frame
 
 constexpr std::int32_t kMin = -2147483647 - 1, kMax = 2147483647;
@@ -36,10 +35,10 @@ TEST(RoughFrameTest, WalksFromEveryEdgePointPassByPass) {
   EffectFixture fixture([](std::int32_t, std::int64_t index) {
     const bool rowDraw = index % 2 == 0;
     const auto [walk, step] = walkDrawOf(index);
-    if (walk == 0 && step == 0 && rowDraw) return 2;             // top from (1, 0): down to (1, 1)
-    if (walk == 4 && step == 0 && rowDraw) return 0;             // bottom from (1, 3): up to (1, 2)
-    if (walk == 9 && step == 0 && !rowDraw) return 0;            // right from (4, 2): left to (3, 2)
-    if (walk == 9 && step == 1) return 0;                        //   then up-left to (2, 1)
+    if (walk == 0 && step == 0 && rowDraw) return 2;   // top from (1, 0): down to (1, 1)
+    if (walk == 4 && step == 0 && rowDraw) return 0;   // bottom from (1, 3): up to (1, 2)
+    if (walk == 9 && step == 0 && !rowDraw) return 0;  // right from (4, 2): left to (3, 2)
+    if (walk == 9 && step == 1) return 0;              //   then up-left to (2, 1)
     return 1;
   });
   fixture.working.assign(TPicture(makeRgbBitmap({{A, B, C, D}, {E, G, H, I}, {J, L, M, N}})));
@@ -77,9 +76,8 @@ TEST(RoughFrameTest, WalksThatEndWhereTheyStartDrawTheTopAndLeftEdges) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EffectFixture fixture([&](std::int32_t, std::int64_t index) {
-      return row.draw(walkDrawOf(index).step);
-    });
+    EffectFixture fixture(
+        [&](std::int32_t, std::int64_t index) { return row.draw(walkDrawOf(index).step); });
     fixture.working.assign(TPicture(makeRgbBitmap(Pixels(4, std::vector<TColor>(5, clWhite)))));
 
     roughFrame(fixture.target(), F, row.width);
@@ -166,9 +164,9 @@ TEST(RoughFrameTest, ASystemColourIsLookedUpAtEveryDot) {
   system_colors::restoreDefaults();
 
   const TBitmap& result = fixture.picture();
-  EXPECT_EQ(result.pixel(1, 0), rgbColor(1, 0, 0));     // top walk 1: the gauge's first step
+  EXPECT_EQ(result.pixel(1, 0), rgbColor(1, 0, 0));  // top walk 1: the gauge's first step
   EXPECT_EQ(result.pixel(29, 0), rgbColor(29, 0, 0));
-  EXPECT_EQ(result.pixel(0, 1), rgbColor(81, 0, 0));    // left walks follow 80 others
+  EXPECT_EQ(result.pixel(0, 1), rgbColor(81, 0, 0));  // left walks follow 80 others
   EXPECT_EQ(result.pixel(0, 19), rgbColor(99, 0, 0));
   EXPECT_EQ(result.pixel(0, 0), clWhite);
 }
@@ -190,7 +188,8 @@ TEST(RoughFrameTest, TextThatIsNoIntegerFailsAfterTheSnapshotAndTheReseed) {
 
 TEST(RoughFrameTest, IconsFailAtTheFirstDotAfterItsTick) {
   EffectFixture fixture(jumble);
-  fixture.working.assign(TPicture(TIcon{std::make_shared<const std::vector<std::uint8_t>>(), 30, 20}));
+  fixture.working.assign(
+      TPicture(TIcon{std::make_shared<const std::vector<std::uint8_t>>(), 30, 20}));
 
   EXPECT_EQ(failureOf([&] { roughFrame(fixture.target(), F, "3"); }),
             "Can only modify an image if it contains a bitmap");
