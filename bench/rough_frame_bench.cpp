@@ -1,29 +1,29 @@
-#include "bench/pictures.h"
-#include "effects/rough_frame.h"
-
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstring>
 #include <vector>
+
+#include "bench/pictures.h"
+#include "bench/plain_generator.h"
+#include "effects/rough_frame.h"
 
 namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-// The frame with no picture model, A = 3, on a bare 24-bit buffer.
-void plainLoop(std::vector<std::uint8_t>& pixels, RandomSource& random) {
+// The frame with no picture model, A = 3, one draw at a time, on a bare
+// 24-bit buffer.
+void plainLoop(std::vector<std::uint8_t>& pixels, PlainGenerator& random) {
   const std::size_t stride = (kWidth * 3 + 3) / 4 * 4;
   const std::uint8_t black[3] = {0, 0, 0};
-  std::array<std::int32_t, 20> draws;
   const auto walk = [&](int x, int y) {
-    random.drawMany(3, draws);
     for (int step = 0; step < 10; ++step) {
-      y += draws[2 * step] - 1;
-      x += draws[2 * step + 1] - 1;
-      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+      y += random.draw(3) - 1;
+      x += random.draw(3) - 1;
+      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
         std::memcpy(&pixels[y * stride + x * 3], black, 3);
+      }
     }
   };
   for (int x = 1; x <= kWidth; ++x) walk(x, 0);
@@ -32,21 +32,20 @@ void plainLoop(std::vector<std::uint8_t>& pixels, RandomSource& random) {
   for (int y = 1; y <= kHeight; ++y) walk(0, y);
 }
 
+// Each run starts from a fresh copy (into memory already in use), as the
+// effect copies the picture it shares with the slot at its first dot.
 void Frame_baseline(benchmark::State& state) {
   const TBitmap picture = noisePicture(kWidth, kHeight, 24);
   const std::vector<std::uint8_t> original(picture.rows().begin(), picture.rows().end());
   std::vector<std::uint8_t> pixels;
-  ClockRandomSource random;
+  PlainGenerator random(12345);
   for (auto _ : state) {
-    pixels = original;  // the effect too copies the picture it shares with the slot
-    random.reseed();
+    pixels = original;
     plainLoop(pixels, random);
     benchmark::DoNotOptimize(pixels.data());
   }
 }
 
-// The picture is shared with the slot it came from, as after a load, so the
-// first dot copies it; the benchmark includes that copy, as the window would.
 void frame(benchmark::State& state, const char* width) {
   const TPicture original(noisePicture(kWidth, kHeight, 24));
   PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
@@ -54,7 +53,7 @@ void frame(benchmark::State& state, const char* width) {
   ClockRandomSource random;
   Gauge gauge;
   for (auto _ : state) {
-    working.assign(original);
+    working.assign(original);  // shared: the first dot copies, as in the window
     roughFrame({working, snapshot, random, gauge}, clBlack, width);
   }
 }
