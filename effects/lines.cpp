@@ -4,17 +4,20 @@
 #include <array>
 #include <vector>
 
-// Stopping strokes early. A stroke moves only up and left, so from (x, y)
-// every pixel it can still draw lies in columns 0 ... x and rows 0 ... y; its
-// other positions are outside the picture, where writes are dropped. Strokes
-// write only the target colour c, and writing c onto a pixel that reads as c
-// keeps every stored bit. So once no pixel of the picture in columns 0 ... x
-// and rows 0 ... y differs from c, which is always so after the stroke has
-// left the picture above row 0 or left of column 0, its remaining steps cannot
-// change anything, and it stops there. The picture left behind is exactly the
-// one the remaining steps would have left. Only the draws shift: the next
+// Ending strokes early. A stroke moves only up and left, so from (x, y) every
+// pixel it can still draw lies in columns 0 ... x and rows 0 ... y; its other
+// positions are outside the picture, where writes are dropped. Strokes write
+// only the target colour c, and writing c onto a pixel that reads as c keeps
+// every stored bit. So once no pixel of the picture in columns 0 ... x and
+// rows 0 ... y differs from c, which is always so after the stroke has left
+// the picture above row 0 or left of column 0, its remaining steps cannot
+// change a pixel, and it ends there. That the picture was written into at all
+// also shows (a picture read from a run-length file is saved as that file
+// until its first write), so a stroke that ends before its first step still
+// counts as a write (see the scan). The picture left behind is then exactly
+// the one the remaining steps would have left. Only the draws shift: the next
 // stroke takes the draws this one would have used. Every draw is independent
-// and evenly spread, and whether a stroke stops depends only on draws already
+// and evenly spread, and whether a stroke ends depends only on draws already
 // made, so the next stroke's steps are as random as before and the resulting
 // picture has the same distribution. This is what lets a long stroke on a
 // picture of one colour cost nothing instead of L steps.
@@ -125,10 +128,15 @@ void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int
     for (int y = 1; y <= height; ++y) {
       run.tick();
       // Column W and row H lie outside and read as no colour, never c. Where
-      // the corner already covers (x, y), the pixel has c, but its stroke
-      // would stop before its first step.
-      if (!pixels.contains(x, y) || corner.covers(x, y)) continue;
-      if (pixels.read(x, y) == target) drawStroke(pixels, corner, draws, target, x, y, length);
+      // the corner covers (x, y), the pixel has c without a read.
+      if (!pixels.contains(x, y)) continue;
+      if (!corner.covers(x, y) && pixels.read(x, y) != target) continue;
+      // From column 1 or more and row 1 or more, a stroke's first step lands
+      // inside, so every stroke writes, even one that ends before it: the
+      // bitmap then takes rows of its own and forgets the file it was read
+      // from, as at any first write.
+      pixels.prepareWrites();
+      drawStroke(pixels, corner, draws, target, x, y, length);
     }
   }
 }

@@ -169,19 +169,25 @@ TEST(LinesTest, MatchesThePlainAlgorithmAtEveryDepthAndLength) {
         const auto script = [seed](std::int32_t range, std::int64_t index) {
           return jumble(range, seed + index);
         };
+        // A picture read from a run-length file, as far as writes can tell.
+        const auto file = std::make_shared<const std::vector<std::uint8_t>>(3, 0x42);
         TBitmap expected = makeBitmap(depth.spec, fewColors(depth));
+        expected.setEncodedFile(file);
         std::int64_t index = 0;
         plainLines(expected, depth.spec.width, depth.spec.height, length, Stop::Early,
                    [&](std::int32_t range, std::int64_t) { return script(range, index++); });
 
         EffectFixture fixture(script);
-        fixture.working.assign(TPicture(makeBitmap(depth.spec, fewColors(depth))));
+        TBitmap original = makeBitmap(depth.spec, fewColors(depth));
+        original.setEncodedFile(file);
+        fixture.working.assign(TPicture(original));
         drawLines(fixture.target(), std::to_string(length));
 
         const TBitmap& result = fixture.picture();
         EXPECT_EQ(result.bitsPerPixel(), depth.spec.bitsPerPixel);
         EXPECT_EQ(result.format().colorTable(), depth.spec.colorTable);
         EXPECT_TRUE(std::ranges::equal(result.rows(), expected.rows()));
+        EXPECT_EQ(result.encodedFile(), expected.encodedFile());
         // The steps used `index` draws; the source gave them in whole chunks.
         EXPECT_EQ(fixture.random.draws, 2 + (index - 2 + kChunk - 1) / kChunk * kChunk);
       }
@@ -215,34 +221,48 @@ TEST(LinesTest, EndingStrokesEarlyLeavesWhatTheirFullLengthLeaves) {
   }
 }
 
-// No step, or no stroke that could change a pixel: the picture stays as it
-// is, bit for bit and unshared, and the strokes take no draws, while the
-// snapshot is taken and the gauge runs.
-TEST(LinesTest, NothingChangesWithoutStepsOrOnAPictureOfOneColour) {
+// No step, no stroke, or strokes that only draw their own colour: the
+// pixels keep every bit, the strokes take no draws, the snapshot is taken and
+// the gauge runs. A started stroke's first step always lands inside, so the
+// picture counts as written as soon as one starts: it then has rows of its
+// own and forgets the run-length file it was read from.
+TEST(LinesTest, PixelsKeepTheirBitsWithoutStepsOrOnAPictureOfOneColour) {
+  const auto varied = [](int x, int y) {
+    return static_cast<std::uint32_t>(x * 977 + y * 31) & 0xFFFF;
+  };
+  const auto oneColour = [](int, int) { return 0x8123u; };
+  // Black only in row 0 and column 0, which start no strokes.
+  const auto blackEdges = [](int x, int y) { return x == 0 || y == 0 ? 0x0000u : 0x7FFFu; };
   struct Case {
     const char* name;
     const char* length;
-    bool oneColour;
+    std::function<std::uint32_t(int, int)> valueAt;
+    ScriptedRandomSource::Script script;
+    bool written;
   };
-  const Case cases[] = {{"length 0", "0", false},
-                        {"negative length", "-5", false},
-                        {"$FFFFFFFF is -1", "$FFFFFFFF", false},
-                        {"the least length", "-2147483648", false},
-                        {"one colour", "5", true},
-                        {"one colour, the greatest length", "2147483647", true}};
+  const auto targetAt7x0 = [](std::int32_t, std::int64_t index) { return index == 1 ? 7 : 0; };
+  const Case cases[] = {
+      {"length 0", "0", varied, jumble, false},
+      {"negative length", "-5", varied, jumble, false},
+      {"$FFFFFFFF is -1", "$FFFFFFFF", varied, jumble, false},
+      {"the least length", "-2147483648", varied, jumble, false},
+      {"the target only in row 0 and column 0", "5", blackEdges, targetAt7x0, false},
+      {"one colour", "5", oneColour, jumble, true},
+      {"one colour, the greatest length", "2147483647", oneColour, jumble, true},
+  };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EffectFixture fixture(jumble);
+    EffectFixture fixture(row.script);
     const BitmapSpec spec{200, 100, 16};
-    const auto valueAt = [&](int x, int y) {
-      return row.oneColour ? 0x8123u : static_cast<std::uint32_t>(x * 977 + y * 31) & 0xFFFF;
-    };
-    fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+    TBitmap original = makeBitmap(spec, row.valueAt);
+    original.setEncodedFile(std::make_shared<const std::vector<std::uint8_t>>(3, 0x42));
+    fixture.working.assign(TPicture(original));
 
     drawLines(fixture.target(), row.length);
 
-    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(spec, valueAt).rows()));
-    EXPECT_TRUE(fixture.picture().sharesRowsWith(*fixture.snapshot.Picture().bitmap()));
+    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), original.rows()));
+    EXPECT_EQ(fixture.picture().encodedFile() == nullptr, row.written);
+    EXPECT_EQ(fixture.picture().sharesRowsWith(original), !row.written);
     EXPECT_EQ(fixture.random.draws, 2);
     EXPECT_EQ(fixture.random.reseedsAtDraw, (std::vector<std::int64_t>{0, 2}));
     std::vector<int> shown(100);  // 200 x 100: a step every 200 positions
