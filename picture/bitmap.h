@@ -12,6 +12,24 @@
 #include <span>
 #include <vector>
 
+// What a bitmap keeps of the BMP file it was read from, beyond its pixels, so
+// that saving writes the file's own choices back. A bitmap made in memory
+// has the defaults: a 40-byte info header, no compression, no resolution.
+struct BitmapFileFields {
+  static constexpr std::uint32_t kCoreHeaderSize = 12;
+  static constexpr std::uint32_t kInfoHeaderSize = 40;
+
+  std::uint32_t headerSize = kInfoHeaderSize;  // biSize as read
+  std::uint32_t compression = 0;               // biCompression as read
+  int bitsPerPixel = 0;                        // biBitCount as read; 0 for none
+  std::int32_t xPixelsPerMeter = 0;            // biXPelsPerMeter
+  std::int32_t yPixelsPerMeter = 0;            // biYPelsPerMeter
+  std::uint32_t colorsImportant = 0;           // biClrImportant
+
+  bool coreHeader() const { return headerSize == kCoreHeaderSize; }
+  friend bool operator==(const BitmapFileFields&, const BitmapFileFields&) = default;
+};
+
 // An editable picture, holding its pixel rows as a BMP file holds them: the
 // file's depth, masks, colour table and row order, each row padded to 4 bytes.
 // Copies share their rows until one of them is written to.
@@ -54,6 +72,9 @@ class TBitmap {
     m_encodedFile = std::move(bytes);
   }
 
+  const BitmapFileFields& fileFields() const { return m_fileFields; }
+  void setFileFields(const BitmapFileFields& fields) { m_fileFields = fields; }
+
   bool sharesRowsWith(const TBitmap& other) const { return m_rows == other.m_rows; }
 
   // Calls visitor(access) with a PixelAccess for this bitmap's layout, so
@@ -80,6 +101,7 @@ class TBitmap {
   std::size_t m_stride = 0;
   std::shared_ptr<PixelRows> m_rows;
   std::shared_ptr<const std::vector<std::uint8_t>> m_encodedFile;
+  BitmapFileFields m_fileFields;
 };
 
 // Pixel reads and writes with the bitmap's edge rules, for one layout. Rows

@@ -2,24 +2,51 @@
 
 #include "picture/bitmap.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
-// An icon file's picture: shown, and saved as the bytes it was read from.
+// One image of an icon file: BMP-coded (a device-independent bitmap whose
+// height counts its colour rows and its AND-mask rows) or PNG-coded.
+struct IconImage {
+  enum class Coding { Bmp, Png };
+
+  Coding coding = Coding::Bmp;
+  int index = 0;  // in the icon's directory
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // BMP: biBitCount; PNG: bit depth times channels
+  std::size_t offset = 0;  // of the image's bytes in the file
+  std::size_t size = 0;
+};
+
+// An icon file's picture: shown, and saved as the bytes it was read from. Its
+// size is that of the image shown.
 struct TIcon {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;
   int width = 0;
   int height = 0;
+  IconImage shown{};
+  int imageCount = 0;
+
+  // The shown image's bytes: a BITMAPINFOHEADER and what follows it, or a
+  // whole PNG file.
+  std::span<const std::uint8_t> shownBytes() const {
+    return std::span<const std::uint8_t>(*bytes).subspan(shown.offset, shown.size);
+  }
 };
 
-// A metafile's picture (enhanced or Windows): shown, and saved as read.
+// A metafile's picture (enhanced or Windows): shown, and saved as read. Its
+// size comes from its header at 96 pixels per inch.
 struct TMetafile {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;
   int width = 0;
   int height = 0;
   bool enhanced = false;
+  bool placeable = false;  // a Windows metafile behind the placeable header
 };
 
 // What a picture slot holds: nothing, or one bitmap, icon or metafile.

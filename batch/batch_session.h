@@ -1,0 +1,29 @@
+#pragma once
+
+#include "effects/effect_run.h"
+#include "effects/gauge.h"
+#include "effects/random_source.h"
+#include "picture/commands.h"
+#include "picture/picture.h"
+
+#include <cstdint>
+#include <optional>
+
+// What the window holds for its commands, without the window: the three
+// slots with the window's view sizes, the random source and the gauge.
+class BatchSession {
+ public:
+  explicit BatchSession(std::optional<std::uint64_t> seed, ProgressSink* progress)
+      : m_random(seed ? ClockRandomSource(*seed) : ClockRandomSource()), m_gauge(progress) {}
+
+  PictureSlots slots() { return {m_working, m_snapshot, m_initial}; }
+  EffectTarget effectTarget() { return {m_working, m_snapshot, m_random, m_gauge}; }
+  const PictureSlot& working() const { return m_working; }
+
+ private:
+  PictureSlot m_working{25, 24, PictureSlot::Sizing::AutoSize};
+  PictureSlot m_snapshot{6, 6, PictureSlot::Sizing::Fixed};
+  PictureSlot m_initial{6, 6, PictureSlot::Sizing::Fixed};
+  ClockRandomSource m_random;
+  Gauge m_gauge;
+};

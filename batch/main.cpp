@@ -1,0 +1,21 @@
+// dapplix-batch: the picture commands and effects without the window.
+#include "batch/batch_command.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+int main(int argc, char** argv) {
+  constexpr int kUsageError = 2;
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  BatchRequest request;
+  try {
+    request = parseBatchArguments(arguments);
+  } catch (const UsageError& error) {
+    std::cerr << "dapplix-batch: " << error.what() << "\n\n" << usageText();
+    return kUsageError;
+  }
+  return runBatch(request, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}

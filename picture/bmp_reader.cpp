@@ -1,0 +1,430 @@
+#include "picture/bmp_reader.h"
+
+#include "picture/byte_reader.h"
+#include "picture/limits.h"
+#include "picture/messages.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <optional>
+#include <string>
+
+namespace {
+
+using picture_limits::kMaxColorTableEntries;
+using picture_limits::kMaxDimension;
+using picture_limits::kMaxPixelBytes;
+using picture_limits::kMaxWholeFileBytes;
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+// The longest header whose fields the reader uses (the V5 header); a longer
+// one must be in the file, but its further bytes are skipped.
+constexpr std::uint32_t kLongestKnownHeader = 124;
+// From 52 bytes on, the red, green and blue masks lie inside the header.
+constexpr std::uint32_t kHeaderWithMasks = 52;
+constexpr std::uint32_t kOs2HeaderSize = 64;
+constexpr std::uint32_t kShortestOs2Header = 16;
+
+// biCompression values. OS/2 2.x headers give 3 and 4 other meanings.
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitFields = 3;
+constexpr std::uint32_t kOs2Rle24 = 4;
+constexpr std::uint32_t kBiAlphaBitFields = 6;
+
+[[noreturn]] void notValid() { throw CommandError(std::string(kBitmapNotValid)); }
+[[noreturn]] void streamReadError() { throw CommandError(std::string(kStreamReadError)); }
+
+enum class HeaderKind { Core, Os2, Info };
+
+// How the pixel data is stored.
+enum class Encoding { Rows, Rle8, Rle4, Rle24, AlphaBitFields };
+
+// The core, OS/2 2.x, info, V4 and V5 headers, read into one shape. Fields a
+// short header lacks are 0.
+struct BitmapHeader {
+  std::uint32_t size = 0;
+  HeaderKind kind = HeaderKind::Info;
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // negative: top row first
+  std::uint16_t planes = 0;
+  std::uint16_t bitsPerPixel = 0;
+  std::uint32_t compression = kBiRgb;
+  std::uint32_t imageSize = 0;
+  std::int32_t xPixelsPerMeter = 0;
+  std::int32_t yPixelsPerMeter = 0;
+  std::uint32_t colorsUsed = 0;
+  std::uint32_t colorsImportant = 0;
+  ColorMasks masks;  // bytes 40 ... 51 of a header that long
+};
+
+BitmapHeader readHeader(const ByteSource& file, std::uint32_t headerSize) {
+  BitmapHeader header;
+  header.size = headerSize;
+  // A file that ends inside its header cannot be read, like one that ends
+  // inside its colour table.
+  if (kFileHeaderSize + headerSize > file.size()) streamReadError();
+
+  if (headerSize == kCoreHeaderSize) {
+    const auto bytes = file.bytesAt(kFileHeaderSize, headerSize);
+    ByteReader fields(bytes);
+    fields.skip(4);
+    header.kind = HeaderKind::Core;
+    header.width = fields.u16();
+    header.height = fields.u16();
+    header.planes = fields.u16();
+    header.bitsPerPixel = fields.u16();
+    return header;
+  }
+
+  // An OS/2 2.x header may stop after any field from 16 bytes on; what it
+  // leaves out counts as 0. Padding every header to the longest known one
+  // gives that for free.
+  std::array<std::uint8_t, kLongestKnownHeader> padded{};
+  const auto bytes = file.bytesAt(kFileHeaderSize, std::min(headerSize, kLongestKnownHeader));
+  std::copy(bytes.begin(), bytes.end(), padded.begin());
+  ByteReader fields(padded);
+  fields.skip(4);
+  header.kind = headerSize < kInfoHeaderSize || headerSize == kOs2HeaderSize ? HeaderKind::Os2
+                                                                             : HeaderKind::Info;
+  header.width = fields.i32();
+  header.height = fields.i32();
+  header.planes = fields.u16();
+  header.bitsPerPixel = fields.u16();
+  header.compression = fields.u32();
+  header.imageSize = fields.u32();
+  header.xPixelsPerMeter = fields.i32();
+  header.yPixelsPerMeter = fields.i32();
+  header.colorsUsed = fields.u32();
+  header.colorsImportant = fields.u32();
+  header.masks.red = fields.u32();
+  header.masks.green = fields.u32();
+  header.masks.blue = fields.u32();
+  return header;
+}
+
+Encoding encodingOf(const BitmapHeader& header) {
+  const int depth = header.bitsPerPixel;
+  const bool os2 = header.kind == HeaderKind::Os2;
+  switch (header.compression) {
+    case kBiRgb:
+      if (!PixelFormat::isSupportedDepth(depth)) notValid();
+      return Encoding::Rows;
+    case kBiRle8:
+      if (depth != 8) notValid();
+      return Encoding::Rle8;
+    case kBiRle4:
+      if (depth != 4) notValid();
+      return Encoding::Rle4;
+    case kBiBitFields:
+      // Under an OS/2 2.x header this is Huffman 1D fax coding, which no
+      // desktop decoder reads.
+      if (os2 || (depth != 16 && depth != 32)) notValid();
+      return Encoding::Rows;
+    case kOs2Rle24:
+      // Under a Windows header this is an embedded JPEG stream.
+      if (!os2 || depth != 24) notValid();
+      return Encoding::Rle24;
+    case kBiAlphaBitFields:
+      if (os2 || (depth != 16 && depth != 32)) notValid();
+      return Encoding::AlphaBitFields;
+    default:
+      notValid();
+  }
+}
+
+// A mask with a gap is not a channel; an empty one is a channel that is
+// always 0.
+bool isContiguous(std::uint32_t mask) {
+  if (mask == 0) return true;
+  const std::uint32_t shifted = mask >> std::countr_zero(mask);
+  return (shifted & (shifted + 1)) == 0;
+}
+
+std::uint32_t bgrxOf(TColor color) {
+  return static_cast<std::uint32_t>(blueOf(color)) | static_cast<std::uint32_t>(greenOf(color)) << 8 |
+         static_cast<std::uint32_t>(redOf(color)) << 16;
+}
+
+void storePixel(std::uint8_t* pixel, std::uint32_t bgrx) {
+  pixel[0] = static_cast<std::uint8_t>(bgrx);
+  pixel[1] = static_cast<std::uint8_t>(bgrx >> 8);
+  pixel[2] = static_cast<std::uint8_t>(bgrx >> 16);
+  pixel[3] = 0;
+}
+
+// Decodes run-length data into 32-bit rows, bottom row first. Data that ends
+// early (with or without its end-of-bitmap code) leaves the rest as it was:
+// the file gives the pixels it has. A run, a literal or a jump that would
+// leave the picture is damage, and the file is not valid: nothing is ever
+// written outside the rows.
+class RleDecoder {
+ public:
+  RleDecoder(Encoding encoding, const std::array<std::uint32_t, 256>& colors, std::uint64_t width,
+             std::uint64_t height, PixelRows& rows)
+      : m_encoding(encoding), m_colors(colors), m_width(width), m_height(height), m_rows(rows) {}
+
+  void decode(std::span<const std::uint8_t> data) {
+    std::size_t at = 0;
+    const std::size_t end = data.size();
+    const std::size_t pixelBytes = m_encoding == Encoding::Rle24 ? 3 : 1;
+    while (at < end) {
+      const std::uint8_t count = data[at++];
+      if (count != 0) {
+        if (end - at < pixelBytes) return;
+        startRun(count);
+        const std::uint8_t* value = data.data() + at;
+        at += pixelBytes;
+        for (std::uint8_t pixel = 0; pixel < count; ++pixel) put(runColor(value, pixel));
+        continue;
+      }
+      if (at == end) return;
+      const std::uint8_t escape = data[at++];
+      if (escape == 0) {  // end of line
+        m_x = 0;
+        ++m_y;
+      } else if (escape == 1) {  // end of bitmap
+        return;
+      } else if (escape == 2) {  // jump right and up
+        if (end - at < 2) return;
+        m_x += data[at];
+        m_y += data[at + 1];
+        at += 2;
+        // The position may reach the row's end or the picture's top, where
+        // nothing more can be drawn; past either the data is damaged.
+        if (m_x > m_width || m_y > m_height) notValid();
+      } else {  // `escape` literal pixels, padded to a 16-bit boundary
+        startRun(escape);
+        const std::size_t bytes = literalBytes(escape);
+        const std::size_t present = std::min(bytes, end - at);
+        for (std::uint8_t pixel = 0; pixel < escape; ++pixel) {
+          const auto color = literalColor(data.subspan(at, present), pixel);
+          if (!color) return;
+          put(*color);
+        }
+        at += std::min(bytes + bytes % 2, end - at);
+      }
+    }
+  }
+
+ private:
+  void startRun(std::uint64_t count) {
+    if (m_y >= m_height || count > m_width - m_x) notValid();
+  }
+  void put(std::uint32_t bgrx) {
+    storePixel(m_rows.data() + (m_y * m_width + m_x) * 4, bgrx);
+    ++m_x;
+  }
+  std::uint32_t runColor(const std::uint8_t* value, std::uint8_t pixel) const {
+    switch (m_encoding) {
+      case Encoding::Rle4: return m_colors[pixel % 2 == 0 ? *value >> 4 : *value & 0x0F];
+      case Encoding::Rle24: return value[0] | value[1] << 8 | value[2] << 16;
+      default: return m_colors[*value];
+    }
+  }
+  std::size_t literalBytes(std::uint8_t count) const {
+    switch (m_encoding) {
+      case Encoding::Rle4: return (count + 1) / 2;
+      case Encoding::Rle24: return std::size_t{count} * 3;
+      default: return count;
+    }
+  }
+  std::optional<std::uint32_t> literalColor(std::span<const std::uint8_t> bytes,
+                                            std::uint8_t pixel) const {
+    switch (m_encoding) {
+      case Encoding::Rle4:
+        if (pixel / 2u >= bytes.size()) return std::nullopt;
+        return m_colors[pixel % 2 == 0 ? bytes[pixel / 2] >> 4 : bytes[pixel / 2] & 0x0F];
+      case Encoding::Rle24: {
+        const std::size_t at = std::size_t{pixel} * 3;
+        if (at + 3 > bytes.size()) return std::nullopt;
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16;
+      }
+      default:
+        if (pixel >= bytes.size()) return std::nullopt;
+        return m_colors[bytes[pixel]];
+    }
+  }
+
+  Encoding m_encoding;
+  const std::array<std::uint32_t, 256>& m_colors;
+  std::uint64_t m_width;
+  std::uint64_t m_height;
+  PixelRows& m_rows;
+  std::uint64_t m_x = 0;
+  std::uint64_t m_y = 0;  // rows from the bottom
+};
+
+// Rows of `width` 32-bit pixels, all of one colour.
+PixelRows filledRows(std::uint64_t width, std::uint64_t height, std::uint32_t bgrx) {
+  PixelRows rows(width * height * 4);
+  if (bgrx != 0) {
+    for (std::size_t offset = 0; offset < rows.size(); offset += 4) storePixel(rows.data() + offset, bgrx);
+  }
+  return rows;
+}
+
+std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start, std::uint64_t entries,
+                                   std::uint64_t entrySize) {
+  const auto bytes = file.bytesAt(start, entries * entrySize);
+  std::vector<TColor> table;
+  table.reserve(static_cast<std::size_t>(entries));
+  for (std::size_t at = 0; at + 3 <= bytes.size(); at += entrySize) {
+    table.push_back(rgbColor(bytes[at + 2], bytes[at + 1], bytes[at]));
+  }
+  return table;
+}
+
+}  // namespace
+
+TBitmap readBmp(const ByteSource& file) {
+  const std::uint64_t fileSize = file.size();
+  if (fileSize == 0) return TBitmap();
+  if (fileSize < kFileHeaderSize) streamReadError();
+
+  // BITMAPFILEHEADER: "BM", bfSize (not trusted: files get it wrong, and the
+  // file's real size is known), two reserved words, bfOffBits.
+  const auto front = file.bytesAt(0, kFileHeaderSize + 4);
+  ByteReader fileHeader(front);
+  if (fileHeader.u8() != 'B' || fileHeader.u8() != 'M') notValid();
+  fileHeader.skip(8);
+  const std::uint64_t pixelOffset = fileHeader.u32();
+  const std::uint32_t headerSize = fileHeader.u32();
+  // Below 40 bytes only the core header (12) and shortened OS/2 2.x headers
+  // (16 and up) exist.
+  if (headerSize < kCoreHeaderSize) notValid();
+  if (headerSize > kCoreHeaderSize && headerSize < kShortestOs2Header) notValid();
+
+  const BitmapHeader header = readHeader(file, headerSize);
+  if (header.planes != 1) notValid();
+  if (header.width <= 0) notValid();
+  if (header.height == 0) notValid();
+  const std::uint64_t width = static_cast<std::uint64_t>(header.width);
+  const std::uint64_t height = static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
+  if (width > kMaxDimension || height > kMaxDimension) notValid();
+  const RowOrder order = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
+
+  const Encoding encoding = encodingOf(header);
+  const bool decodes = encoding != Encoding::Rows;
+  // Run-length data is always stored bottom row first.
+  if (encoding != Encoding::Rows && encoding != Encoding::AlphaBitFields && order == RowOrder::TopDown) {
+    notValid();
+  }
+  const int depth = header.bitsPerPixel;
+  const std::uint64_t fileStride = TBitmap::rowStride(width, depth);
+  const std::uint64_t heldStride = decodes ? TBitmap::rowStride(width, TBitmap::kDisplayBitsPerPixel) : fileStride;
+  if (fileStride * height > kMaxPixelBytes || heldStride * height > kMaxPixelBytes) notValid();
+
+  // Bit-field masks follow a header shorter than 52 bytes and lie inside a
+  // longer one. Files without masks read through their depth's implicit ones.
+  std::uint64_t position = kFileHeaderSize + headerSize;
+  std::optional<ColorMasks> masks;
+  if (header.compression == kBiBitFields || encoding == Encoding::AlphaBitFields) {
+    if (headerSize >= kHeaderWithMasks) {
+      masks = header.masks;
+    } else {
+      const std::uint64_t maskBytes = encoding == Encoding::AlphaBitFields ? 16 : 12;
+      const auto bytes = file.bytesAt(position, maskBytes);
+      ByteReader fields(bytes);
+      ColorMasks read;
+      read.red = fields.u32();
+      read.green = fields.u32();
+      read.blue = fields.u32();
+      if (maskBytes == 16) fields.skip(4);  // the alpha mask: pictures here have no alpha
+      masks = read;
+      position += maskBytes;
+    }
+    if (!isContiguous(masks->red) || !isContiguous(masks->green) || !isContiguous(masks->blue)) notValid();
+  }
+
+  // The colour table: biClrUsed entries, or the depth's full table when that
+  // is 0 (always for a core header). The file must hold the table it claims.
+  const std::uint64_t entrySize = header.kind == HeaderKind::Core ? 3 : 4;
+  const std::uint64_t fullTable = depth <= 8 ? std::uint64_t{1} << depth : 0;
+  const std::uint64_t declaredEntries = header.colorsUsed != 0 ? header.colorsUsed : fullTable;
+  if (position + declaredEntries * entrySize > fileSize) streamReadError();
+  if (declaredEntries > kMaxColorTableEntries) notValid();
+  // The rows start where bfOffBits says, never inside the headers, and the
+  // file must hold at least one byte of them.
+  if (pixelOffset < position || pixelOffset >= fileSize) notValid();
+  // Entries that reach into the pixel rows are not colours: a writer that
+  // left out part of the table still points bfOffBits past the part it wrote.
+  const std::uint64_t entries = std::min(declaredEntries, (pixelOffset - position) / entrySize);
+  std::vector<TColor> colorTable = readColorTable(file, position, entries, entrySize);
+
+  BitmapFileFields fields;
+  fields.headerSize = headerSize;
+  fields.compression = header.compression;
+  fields.bitsPerPixel = depth;
+  fields.xPixelsPerMeter = header.xPixelsPerMeter;
+  fields.yPixelsPerMeter = header.yPixelsPerMeter;
+  fields.colorsImportant = header.colorsImportant;
+
+  // The pixel data: biSizeImage bytes, or all the rows when that is 0, and
+  // never more than the file still holds.
+  const std::uint64_t available = fileSize - pixelOffset;
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+
+  if (encoding == Encoding::Rows || encoding == Encoding::AlphaBitFields) {
+    // An image size above what the rows need is ignored: the rows' size is
+    // known from the header, and the extra bytes are not pixels.
+    const std::uint64_t rowBytes = fileStride * height;
+    const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : rowBytes;
+    const std::uint64_t present = std::min({rowBytes, claimed, available});
+    PixelRows rows(static_cast<std::size_t>(rowBytes));
+    file.readAt(pixelOffset, std::span(rows).first(static_cast<std::size_t>(present)));
+    auto format = std::make_shared<const PixelFormat>(depth, masks, std::move(colorTable));
+    TBitmap bitmap(w, h, format, order, std::move(rows));
+    bitmap.setFileFields(fields);
+    if (encoding == Encoding::Rows) return bitmap;
+
+    // Alpha bit fields: the colours through the red, green and blue masks,
+    // held in the display's depth like any other compression.
+    if (fileSize > kMaxWholeFileBytes) notValid();
+    PixelRows display(static_cast<std::size_t>(heldStride * height));
+    bitmap.withPixelAccess([&](const auto& pixels) {
+      for (int y = 0; y < h; ++y) {
+        const std::ptrdiff_t storedRow = order == RowOrder::TopDown ? y : h - 1 - y;
+        std::uint8_t* out = display.data() + storedRow * static_cast<std::ptrdiff_t>(heldStride);
+        for (int x = 0; x < w; ++x) storePixel(out + 4 * x, bgrxOf(pixels.read(x, y)));
+      }
+    });
+    auto displayFormat = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
+                                                             format->colorTable());
+    TBitmap decoded(w, h, std::move(displayFormat), order, std::move(display));
+    decoded.setFileFields(fields);
+    decoded.setEncodedFile(std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, fileSize)));
+    return decoded;
+  }
+
+  // Run-length data decodes into the display's depth. Pixels the data skips
+  // (with jumps, early line ends or an early end) keep colour index 0, as
+  // they would in a file whose rows were all zero bytes.
+  if (fileSize > kMaxWholeFileBytes) notValid();
+  auto wholeFile = std::make_shared<std::vector<std::uint8_t>>(file.bytesAt(0, fileSize));
+  const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : available;
+  const auto data = std::span<const std::uint8_t>(*wholeFile).subspan(
+      static_cast<std::size_t>(pixelOffset), static_cast<std::size_t>(std::min(claimed, available)));
+
+  // Indexes past the table read as black, as in uncompressed files.
+  std::array<std::uint32_t, 256> colors{};
+  for (std::size_t index = 0; index < colors.size() && index < colorTable.size(); ++index) {
+    colors[index] = bgrxOf(colorTable[index]);
+  }
+  PixelRows rows = filledRows(width, height, encoding == Encoding::Rle24 ? 0 : colors[0]);
+  RleDecoder(encoding, colors, width, height, rows).decode(data);
+
+  auto format = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
+                                                    std::move(colorTable));
+  TBitmap bitmap(w, h, std::move(format), RowOrder::BottomUp, std::move(rows));
+  bitmap.setFileFields(fields);
+  bitmap.setEncodedFile(std::move(wholeFile));
+  return bitmap;
+}
+
+TBitmap readBmp(std::span<const std::uint8_t> file) { return readBmp(MemoryByteSource(file)); }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "picture/byte_source.h"
+#include "picture/file_content.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The system's text for an error number, as the user is shown it: without
+// trailing blanks, line breaks and full stops.
+std::string systemErrorText(int errorNumber);
+
+// A file opened for reading, whose bytes are fetched by range. Opening fails
+// with "Cannot open file "<path>". <system text>"; a read that fails or
+// finds the file shorter than it was fails with "Stream read error".
+class InputFile final : public ByteSource {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::uint64_t size() const override { return m_size; }
+  void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+
+  // The whole file, for formats that are kept as read. A file above `limit`
+  // bytes fails with `tooLarge`.
+  std::vector<std::uint8_t> readAll(std::uint64_t limit, std::string_view tooLarge) const;
+
+ private:
+  int m_descriptor = -1;
+  std::uint64_t m_size = 0;
+};
+
+// Writes `content` as the file `path`, replacing any file of that name only
+// once every byte is written: the bytes go to a new file in the same folder,
+// which is renamed over `path` at the end. On failure the new file is
+// removed and an old file of that name is left as it was. Fails with
+// "Cannot create file "<path>". <system text>" when the file cannot be made
+// and with "Stream write error" when writing fails (a full disk).
+void writeFileAtomically(const std::string& path, const FileContent& content);

@@ -1,0 +1,144 @@
+#include "picture/icon_reader.h"
+
+#include "picture/byte_reader.h"
+#include "picture/limits.h"
+#include "picture/messages.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+namespace {
+
+using picture_limits::kMaxDimension;
+using picture_limits::kMaxPixelBytes;
+
+constexpr std::uint16_t kIconType = 1;
+constexpr std::size_t kDirectoryHeaderSize = 6;
+constexpr std::size_t kDirectoryEntrySize = 16;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+[[noreturn]] void notValid() { throw CommandError(std::string(kIconNotValid)); }
+
+std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+         static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+bool fitsTheLimits(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+         width * height * 4 <= kMaxPixelBytes;
+}
+
+// A PNG-coded image: the signature and a well-formed IHDR chunk first.
+std::optional<IconImage> pngImage(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8 + 8 + 13) return std::nullopt;
+  if (!std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) return std::nullopt;
+  const auto chunk = bytes.subspan(8);
+  if (bigEndian32(chunk) != 13) return std::nullopt;
+  if (!std::equal(chunk.begin() + 4, chunk.begin() + 8, "IHDR")) return std::nullopt;
+  const std::uint32_t width = bigEndian32(chunk.subspan(8));
+  const std::uint32_t height = bigEndian32(chunk.subspan(12));
+  const int bitDepth = chunk[16];
+  const int colorType = chunk[17];
+  if (!fitsTheLimits(width, height)) return std::nullopt;
+  int channels = 0;
+  switch (colorType) {
+    case 0: case 3: channels = 1; break;
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return std::nullopt;
+  }
+  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16) return std::nullopt;
+  IconImage image;
+  image.coding = IconImage::Coding::Png;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.bitsPerPixel = bitDepth * channels;
+  return image;
+}
+
+// A BMP-coded image: a BITMAPINFOHEADER whose height covers the colour rows
+// and the AND-mask rows, its colour table, and all its colour rows. A mask
+// cut short is tolerated: what it lacks shows as opaque.
+std::optional<IconImage> bmpImage(std::span<const std::uint8_t> bytes) {
+  try {
+    ByteReader fields(bytes);
+    const std::uint32_t headerSize = fields.u32();
+    const std::int32_t width = fields.i32();
+    const std::int32_t doubledHeight = fields.i32();
+    const std::uint16_t planes = fields.u16();
+    const std::uint16_t depth = fields.u16();
+    const std::uint32_t compression = fields.u32();
+    fields.skip(12);  // image size, resolution
+    const std::uint32_t colorsUsed = fields.u32();
+    if (headerSize < kInfoHeaderSize) return std::nullopt;
+    if (planes != 1) return std::nullopt;
+    if (!PixelFormat::isSupportedDepth(depth)) return std::nullopt;
+    if (compression != 0) return std::nullopt;
+    if (width <= 0 || doubledHeight < 2) return std::nullopt;
+    const std::uint64_t height = static_cast<std::uint64_t>(doubledHeight) / 2;
+    if (!fitsTheLimits(static_cast<std::uint64_t>(width), height)) return std::nullopt;
+    const std::uint64_t tableEntries = colorsUsed != 0 ? colorsUsed : depth <= 8 ? 1u << depth : 0;
+    const std::uint64_t colorRows = TBitmap::rowStride(static_cast<std::uint64_t>(width), depth) * height;
+    if (headerSize + tableEntries * 4 + colorRows > bytes.size()) return std::nullopt;
+    IconImage image;
+    image.coding = IconImage::Coding::Bmp;
+    image.width = width;
+    image.height = static_cast<int>(height);
+    image.bitsPerPixel = depth;
+    return image;
+  } catch (const CommandError&) {
+    return std::nullopt;  // the header itself is cut short
+  }
+}
+
+bool showsMore(const IconImage& candidate, const IconImage& best) {
+  const auto area = [](const IconImage& image) { return std::int64_t{image.width} * image.height; };
+  if (area(candidate) != area(best)) return area(candidate) > area(best);
+  return candidate.bitsPerPixel > best.bitsPerPixel;
+}
+
+}  // namespace
+
+TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
+  const std::span<const std::uint8_t> bytes(*file);
+  if (bytes.size() < kDirectoryHeaderSize) notValid();
+  ByteReader directory(bytes);
+  // ICONDIR: reserved 0, type 1 (icon), then the number of images.
+  if (directory.u16() != 0) notValid();
+  if (directory.u16() != kIconType) notValid();
+  const std::uint16_t count = directory.u16();
+  if (count == 0) notValid();
+  if (kDirectoryHeaderSize + std::size_t{count} * kDirectoryEntrySize > bytes.size()) notValid();
+
+  std::optional<IconImage> shown;
+  for (int index = 0; index < count; ++index) {
+    // ICONDIRENTRY: width, height, colour count, reserved, planes, bit
+    // count (all as the image itself says better), bytes, offset.
+    directory.skip(8);
+    const std::uint64_t size = directory.u32();
+    const std::uint64_t offset = directory.u32();
+    if (offset + size > bytes.size()) continue;
+    const auto data = bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    std::optional<IconImage> image = pngImage(data);
+    if (!image) image = bmpImage(data);
+    if (!image) continue;
+    image->index = index;
+    image->offset = static_cast<std::size_t>(offset);
+    image->size = static_cast<std::size_t>(size);
+    if (!shown || showsMore(*image, *shown)) shown = image;
+  }
+  if (!shown) notValid();
+
+  TIcon icon;
+  icon.bytes = std::move(file);
+  icon.width = shown->width;
+  icon.height = shown->height;
+  icon.shown = *shown;
+  icon.imageCount = count;
+  return icon;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "picture/picture.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Reads an icon file (.ico): its directory and every image in it. Images
+// that are damaged are passed over; the icon shows the largest of the others
+// (then the one with the most colours, then the first), the image a desktop
+// uses when it has room, and the one that shows the most of the picture.
+// Fails with "Icon image is not valid" when no image can be shown.
+TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// What a picture file may make the program allocate. Every size a file claims
+// is checked against these in 64-bit arithmetic before any memory is taken.
+namespace picture_limits {
+
+// The longest side of a picture. Far beyond any camera or scanner, and small
+// enough that a row's byte offsets stay well inside 32 bits at every depth.
+inline constexpr std::uint64_t kMaxDimension = std::uint64_t{1} << 20;
+
+// The pixel rows of one picture: 1.5 GiB. A 20000 x 15000 picture at 32 bits
+// (1.2 GB) fits; a load holds two copies (working and initial slot) and an
+// effect a third (the snapshot), which a desktop with 8 GB still carries.
+inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{3} << 29;
+
+// A file that is read whole: run-length-encoded bitmaps, icons, metafiles.
+inline constexpr std::uint64_t kMaxWholeFileBytes = kMaxPixelBytes;
+
+// Colour-table entries a bitmap may keep. Only 256 can be indexed; files
+// with a few hundred exist, and nothing real comes near this.
+inline constexpr std::uint64_t kMaxColorTableEntries = std::uint64_t{1} << 16;
+
+}  // namespace picture_limits

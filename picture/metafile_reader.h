@@ -1,0 +1,19 @@
+#pragma once
+
+#include "picture/picture.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Reads an enhanced (EMF) or Windows (WMF) metafile, with or without the
+// placeable header, whichever the bytes are: the header says its size, and
+// every record must lie inside the file up to the end record. Fails with
+// "Metafile is not valid" otherwise.
+//
+// The size at 96 pixels per inch: an EMF's frame (in 0.01 mm); a placeable
+// WMF's bounding box (in its units per inch). A plain WMF states no size;
+// it gets the extent of its first SetWindowExt record, which in the default
+// text mapping counts pixels, or 0 x 0 when it has none (the view then keeps
+// its size).
+TMetafile readMetafile(std::shared_ptr<const std::vector<std::uint8_t>> file);

@@ -1,0 +1,68 @@
+#include "picture/picture_file.h"
+
+#include "picture/bmp_reader.h"
+#include "picture/bmp_writer.h"
+#include "picture/file_io.h"
+#include "picture/icon_reader.h"
+#include "picture/limits.h"
+#include "picture/messages.h"
+#include "picture/metafile_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace {
+
+enum class PictureKind { Bitmap, Icon, Metafile };
+
+// The text after the last dot of the file's name, as typed.
+std::string extensionOf(const std::string& path) {
+  const std::size_t nameStart = path.find_last_of('/');
+  const std::string name = nameStart == std::string::npos ? path : path.substr(nameStart + 1);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+PictureKind kindOf(const std::string& path) {
+  const std::string extension = extensionOf(path);
+  std::string lower = extension;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == "bmp") return PictureKind::Bitmap;
+  if (lower == "ico") return PictureKind::Icon;
+  if (lower == "emf" || lower == "wmf") return PictureKind::Metafile;
+  throw CommandError(unknownExtensionMessage(extension));
+}
+
+}  // namespace
+
+TPicture loadPictureFile(const std::string& path) {
+  const PictureKind kind = kindOf(path);
+  const InputFile file(path);
+  switch (kind) {
+    case PictureKind::Bitmap:
+      return TPicture(readBmp(file));
+    case PictureKind::Icon:
+      return TPicture(readIcon(std::make_shared<const std::vector<std::uint8_t>>(
+          file.readAll(picture_limits::kMaxWholeFileBytes, kIconNotValid))));
+    case PictureKind::Metafile:
+      break;
+  }
+  return TPicture(readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
+      file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid))));
+}
+
+void savePictureFile(const TPicture& picture, const std::string& path) {
+  FileContent content;
+  if (const TBitmap* bitmap = picture.bitmap()) {
+    content = bmpFileContent(*bitmap);
+  } else if (const TIcon* icon = picture.icon()) {
+    content.body = *icon->bytes;
+  } else if (const TMetafile* metafile = picture.metafile()) {
+    content.body = *metafile->bytes;
+  } else {
+    return;
+  }
+  writeFileAtomically(path, content);
+}
