@@ -12,9 +12,8 @@
 
 namespace {
 
+using picture_limits::fitsPictureLimits;
 using picture_limits::kMaxColorTableEntries;
-using picture_limits::kMaxDimension;
-using picture_limits::kMaxPixelBytes;
 using picture_limits::kMaxWholeFileBytes;
 
 constexpr std::uint64_t kFileHeaderSize = 14;
@@ -305,7 +304,6 @@ TBitmap readBmp(const ByteSource& file) {
   if (header.height == 0) notValid();
   const std::uint64_t width = static_cast<std::uint64_t>(header.width);
   const std::uint64_t height = static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
-  if (width > kMaxDimension || height > kMaxDimension) notValid();
   const RowOrder order = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
 
   const Encoding encoding = encodingOf(header);
@@ -315,9 +313,11 @@ TBitmap readBmp(const ByteSource& file) {
     notValid();
   }
   const int depth = header.bitsPerPixel;
+  // A picture too large to hold fails before anything is allocated for it.
+  if (!fitsPictureLimits(width, height, depth)) notValid();
+  if (decodes && !fitsPictureLimits(width, height, TBitmap::kDisplayBitsPerPixel)) notValid();
   const std::uint64_t fileStride = TBitmap::rowStride(width, depth);
   const std::uint64_t heldStride = decodes ? TBitmap::rowStride(width, TBitmap::kDisplayBitsPerPixel) : fileStride;
-  if (fileStride * height > kMaxPixelBytes || heldStride * height > kMaxPixelBytes) notValid();
 
   // Bit-field masks follow a header shorter than 52 bytes and lie inside a
   // longer one. Files without masks read through their depth's implicit ones.
@@ -342,10 +342,16 @@ TBitmap readBmp(const ByteSource& file) {
   }
 
   // The colour table: biClrUsed entries, or the depth's full table when that
-  // is 0 (always for a core header). The file must hold the table it claims.
-  const std::uint64_t entrySize = header.kind == HeaderKind::Core ? 3 : 4;
+  // is 0. A core header has no such field, and its writers may leave out
+  // the end of the table: its size is what lies before the rows, at most
+  // the depth's. The file must hold the table it claims.
+  const bool core = header.kind == HeaderKind::Core;
+  const std::uint64_t entrySize = core ? 3 : 4;
   const std::uint64_t fullTable = depth <= 8 ? std::uint64_t{1} << depth : 0;
-  const std::uint64_t declaredEntries = header.colorsUsed != 0 ? header.colorsUsed : fullTable;
+  const std::uint64_t spaceBeforeRows = pixelOffset > position ? (pixelOffset - position) / entrySize : 0;
+  const std::uint64_t declaredEntries = core                      ? std::min(fullTable, spaceBeforeRows)
+                                        : header.colorsUsed != 0 ? header.colorsUsed
+                                                                 : fullTable;
   if (position + declaredEntries * entrySize > fileSize) streamReadError();
   if (declaredEntries > kMaxColorTableEntries) notValid();
   // The rows start where bfOffBits says, never inside the headers, and the
@@ -353,7 +359,7 @@ TBitmap readBmp(const ByteSource& file) {
   if (pixelOffset < position || pixelOffset >= fileSize) notValid();
   // Entries that reach into the pixel rows are not colours: a writer that
   // left out part of the table still points bfOffBits past the part it wrote.
-  const std::uint64_t entries = std::min(declaredEntries, (pixelOffset - position) / entrySize);
+  const std::uint64_t entries = std::min(declaredEntries, spaceBeforeRows);
   std::vector<TColor> colorTable = readColorTable(file, position, entries, entrySize);
 
   BitmapFileFields fields;

@@ -11,8 +11,6 @@
 
 namespace {
 
-using picture_limits::kMaxDimension;
-using picture_limits::kMaxPixelBytes;
 
 constexpr std::uint16_t kIconType = 1;
 constexpr std::size_t kDirectoryHeaderSize = 6;
@@ -27,9 +25,9 @@ std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
+// The window draws an icon through a 32-bit image of its size.
 bool fitsTheLimits(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
-         width * height * 4 <= kMaxPixelBytes;
+  return width > 0 && height > 0 && picture_limits::fitsPictureLimits(width, height, 32);
 }
 
 // A PNG-coded image: the signature and a well-formed IHDR chunk first.

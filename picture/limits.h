@@ -22,4 +22,12 @@ inline constexpr std::uint64_t kMaxWholeFileBytes = kMaxPixelBytes;
 // with a few hundred exist, and nothing real comes near this.
 inline constexpr std::uint64_t kMaxColorTableEntries = std::uint64_t{1} << 16;
 
+// Whether a picture of this size may be held at this depth, its rows padded
+// to 4 bytes as a bitmap holds them.
+constexpr bool fitsPictureLimits(std::uint64_t width, std::uint64_t height, int bitsPerPixel) {
+  if (width > kMaxDimension || height > kMaxDimension) return false;
+  const std::uint64_t rowBytes = (width * static_cast<std::uint64_t>(bitsPerPixel) + 31) / 32 * 4;
+  return rowBytes * height <= kMaxPixelBytes;
+}
+
 }  // namespace picture_limits

@@ -11,9 +11,6 @@
 
 namespace {
 
-using picture_limits::kMaxDimension;
-using picture_limits::kMaxPixelBytes;
-
 constexpr double kPixelsPerInch = 96;
 constexpr double kHundredthsOfMillimeterPerInch = 2540;
 
@@ -39,11 +36,11 @@ int pixelsFrom(std::int64_t extent, double unitsPerInch) {
   return static_cast<int>(pixels + 0.5);
 }
 
-// The view must be able to hold a picture of this size.
+// The view draws a metafile through a 32-bit image of its size.
 void checkSize(const TMetafile& metafile) {
   const auto width = static_cast<std::uint64_t>(metafile.width);
   const auto height = static_cast<std::uint64_t>(metafile.height);
-  if (width > kMaxDimension || height > kMaxDimension || width * height * 4 > kMaxPixelBytes) notValid();
+  if (!picture_limits::fitsPictureLimits(width, height, 32)) notValid();
 }
 
 bool isEnhanced(std::span<const std::uint8_t> bytes) {

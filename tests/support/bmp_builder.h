@@ -31,7 +31,7 @@ struct BmpBuilder {
   std::vector<std::uint8_t> pixels;  // rows or run-length data, as stored
   std::optional<std::uint32_t> pixelOffset;  // default: right after the table
   std::optional<std::uint32_t> fileSize;     // default: the bytes written
-  std::vector<std::uint8_t> signature = {'B', 'M'};
+  std::string signature = "BM";
 
   std::vector<std::uint8_t> bytes() const {
     std::vector<std::uint8_t> out;

@@ -1,0 +1,431 @@
+#include "picture/bmp_reader.h"
+
+#include "picture/limits.h"
+#include "picture/messages.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr TColor kRed = rgbColor(0xFF, 0, 0);
+constexpr TColor kGreen = rgbColor(0, 0xFF, 0);
+constexpr TColor kBlue = rgbColor(0, 0, 0xFF);
+const std::string kNotValid(kBitmapNotValid);
+const std::string kReadError(kStreamReadError);
+
+// The message reading `bytes` fails with, or "" when it reads.
+std::string readFailure(const std::vector<std::uint8_t>& bytes) {
+  try {
+    readBmp(bytes);
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// A 3 x 2 file at 4 bits: the top row holds indexes 0 1 2, the bottom row
+// 2 2 0, stored bottom row first, each row padded to 4 bytes.
+BmpBuilder threeByTwoAt4Bits() {
+  BmpBuilder file;
+  file.width = 3;
+  file.height = 2;
+  file.bitsPerPixel = 4;
+  file.colorTable = {kRed, kGreen, kBlue};
+  file.pixels = {0x22, 0x00, 0, 0,   // bottom row
+                 0x01, 0x20, 0, 0};  // top row
+  return file;
+}
+
+TEST(BmpReaderTest, ReadsAnIndexedFileAsItIsStored) {
+  const BmpBuilder file = threeByTwoAt4Bits();
+  const TBitmap bitmap = readBmp(file.bytes());
+  EXPECT_EQ(bitmap.width(), 3);
+  EXPECT_EQ(bitmap.height(), 2);
+  EXPECT_EQ(bitmap.bitsPerPixel(), 4);
+  EXPECT_EQ(bitmap.rowOrder(), RowOrder::BottomUp);
+  EXPECT_EQ(bitmap.format().colorTable(), file.colorTable);
+  EXPECT_EQ(pixelsOf(bitmap), (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
+  EXPECT_EQ(std::vector<std::uint8_t>(bitmap.rows().begin(), bitmap.rows().end()), file.pixels);
+  EXPECT_EQ(bitmap.encodedFile(), nullptr);
+}
+
+// One pixel per file, with the colour the format gives for its stored bits.
+TEST(BmpReaderTest, ReadsEachDepthAndMaskLayout) {
+  struct Case {
+    const char* name;
+    std::uint16_t bitsPerPixel;
+    std::uint32_t compression;
+    std::optional<ColorMasks> masks;
+    std::vector<std::uint8_t> pixel;  // stored bytes, padded
+    TColor expected;
+  };
+  const Case cases[] = {
+      {"24 bits: blue, green, red", 24, 0, std::nullopt, {0x30, 0x20, 0x10, 0}, rgbColor(0x10, 0x20, 0x30)},
+      {"32 bits: the fourth byte is not colour", 32, 0, std::nullopt, {0x30, 0x20, 0x10, 0xFF},
+       rgbColor(0x10, 0x20, 0x30)},
+      {"16 bits without masks are 5-5-5", 16, 0, std::nullopt, {0x01, 0x7C, 0, 0},
+       rgbColor(255, 0, 8)},  // 31 -> 255, 1 -> round(255 / 31)
+      {"16 bits 5-6-5, blue 16 of 31", 16, 3, kMasks565, {0x10, 0xF8, 0, 0},
+       rgbColor(255, 0, 132)},  // round(16 * 255 / 31) = 132
+      {"16 bits 5-6-5, green 1 of 63", 16, 3, kMasks565, {0x20, 0x00, 0, 0}, rgbColor(0, 4, 0)},
+      {"32 bits with unusual masks", 32, 3, ColorMasks{0xFF000000, 0x00000FF0, 0x00FF0000},
+       {0x00, 0x0A, 0x0B, 0x0C}, rgbColor(0x0C, 0xA0, 0x0B)},
+      {"an empty mask is a channel that is always 0", 16, 3, ColorMasks{0xFF00, 0x00FF, 0},
+       {0x11, 0x22, 0, 0}, rgbColor(0x22, 0x11, 0)},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.bitsPerPixel = row.bitsPerPixel;
+    file.compression = row.compression;
+    file.masks = row.masks;
+    file.pixels = row.pixel;
+    const TBitmap bitmap = readBmp(file.bytes());
+    EXPECT_EQ(bitmap.pixel(0, 0), row.expected);
+    EXPECT_EQ(bitmap.format().masks(), row.masks);
+    EXPECT_EQ(bitmap.bitsPerPixel(), row.bitsPerPixel);
+  }
+}
+
+// Every header kind gives the same picture: masks after a header shorter
+// than 52 bytes, inside a longer one; fields an OS/2 2.x header leaves out
+// count as 0.
+TEST(BmpReaderTest, ReadsEveryHeaderKind) {
+  for (std::uint32_t headerSize : {12u, 16u, 40u, 52u, 56u, 64u, 66u, 108u, 124u}) {
+    SCOPED_TRACE(headerSize);
+    BmpBuilder file = threeByTwoAt4Bits();
+    file.headerSize = headerSize;
+    if (headerSize <= 16) {
+      // Without the colours-used field the table is the depth's 16 entries.
+      file.colorTable.resize(16, clBlack);
+    }
+    const TBitmap bitmap = readBmp(file.bytes());
+    EXPECT_EQ(pixelsOf(bitmap), (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
+    EXPECT_EQ(bitmap.fileFields().headerSize, headerSize);
+  }
+  for (std::uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
+    SCOPED_TRACE(headerSize);
+    BmpBuilder file;
+    file.headerSize = headerSize;
+    file.bitsPerPixel = 16;
+    file.compression = 3;
+    file.masks = kMasks565;
+    file.pixels = {0x1F, 0xF8, 0, 0};
+    const TBitmap bitmap = readBmp(file.bytes());
+    EXPECT_EQ(bitmap.pixel(0, 0), rgbColor(255, 0, 255));
+    EXPECT_EQ(bitmap.format().masks(), kMasks565);
+  }
+}
+
+TEST(BmpReaderTest, KeepsWhatTheWriterNeedsOfTheFile) {
+  BmpBuilder file = threeByTwoAt4Bits();
+  file.headerSize = 108;
+  file.xPixelsPerMeter = 3780;
+  file.yPixelsPerMeter = -2;
+  file.colorsImportant = 2;
+  const TBitmap bitmap = readBmp(file.bytes());
+  BitmapFileFields expected;
+  expected.headerSize = 108;
+  expected.compression = 0;
+  expected.bitsPerPixel = 4;
+  expected.xPixelsPerMeter = 3780;
+  expected.yPixelsPerMeter = -2;
+  expected.colorsImportant = 2;
+  EXPECT_EQ(bitmap.fileFields(), expected);
+}
+
+TEST(BmpReaderTest, TopDownFilesKeepTheirRowOrder) {
+  BmpBuilder file = threeByTwoAt4Bits();
+  file.height = -2;
+  file.pixels = {0x01, 0x20, 0, 0,   // top row
+                 0x22, 0x00, 0, 0};  // bottom row
+  const TBitmap bitmap = readBmp(file.bytes());
+  EXPECT_EQ(bitmap.rowOrder(), RowOrder::TopDown);
+  EXPECT_EQ(pixelsOf(bitmap), (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
+}
+
+TEST(BmpReaderTest, ColourTableSizeComesFromColoursUsedOrTheDepth) {
+  struct Case {
+    const char* name;
+    std::uint32_t headerSize;
+    std::uint16_t bitsPerPixel;
+    std::size_t entriesWritten;
+    std::optional<std::uint32_t> colorsUsed;
+    std::optional<std::uint32_t> pixelOffset;
+    std::size_t expectedEntries;
+  };
+  const Case cases[] = {
+      {"colours used", 40, 8, 5, 5, std::nullopt, 5},
+      {"0 at 1 bit is 2", 40, 1, 2, 0, std::nullopt, 2},
+      {"0 at 8 bits is 256", 40, 8, 256, 0, std::nullopt, 256},
+      {"0 above 8 bits is none", 40, 24, 0, 0, std::nullopt, 0},
+      {"a table at 24 bits is kept", 40, 24, 3, 3, std::nullopt, 3},
+      {"more than 256 entries are kept", 40, 8, 300, 300, std::nullopt, 300},
+      {"a core header has the depth's table", 12, 4, 16, std::nullopt, std::nullopt, 16},
+      // Entries that reach into the rows are not colours.
+      {"a core table cut by the pixel offset", 12, 8, 256, std::nullopt, 14 + 12 + 3 * 252, 252},
+      {"an info table cut by the pixel offset", 40, 8, 256, 0, 14 + 40 + 4 * 100, 100},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.headerSize = row.headerSize;
+    file.bitsPerPixel = row.bitsPerPixel;
+    for (std::size_t index = 0; index < row.entriesWritten; ++index) {
+      file.colorTable.push_back(rgbColor(static_cast<std::uint8_t>(index), 1, 2));
+    }
+    file.colorsUsed = row.colorsUsed;
+    file.pixelOffset = row.pixelOffset;
+    file.pixels = {0, 0, 0, 0};
+    const TBitmap bitmap = readBmp(file.bytes());
+    ASSERT_EQ(bitmap.format().colorTable().size(), row.expectedEntries);
+    if (row.expectedEntries > 0) {
+      EXPECT_EQ(bitmap.format().colorTable().back(), file.colorTable[row.expectedEntries - 1]);
+    }
+  }
+}
+
+TEST(BmpReaderTest, IndexesPastTheTableReadAsBlack) {
+  BmpBuilder file;
+  file.width = 2;
+  file.bitsPerPixel = 8;
+  file.colorTable = {kRed};
+  file.pixels = {0, 7, 0, 0};
+  const TBitmap bitmap = readBmp(file.bytes());
+  EXPECT_EQ(bitmap.pixel(0, 0), kRed);
+  EXPECT_EQ(bitmap.pixel(1, 0), clBlack);
+}
+
+TEST(BmpReaderTest, RowsStartAtThePixelOffset) {
+  BmpBuilder file = threeByTwoAt4Bits();
+  std::vector<std::uint8_t> gap(10, 0xEE);
+  file.pixels.insert(file.pixels.begin(), gap.begin(), gap.end());
+  file.pixelOffset = static_cast<std::uint32_t>(14 + 40 + 3 * 4 + gap.size());
+  file.imageSize = 8;
+  EXPECT_EQ(pixelsOf(readBmp(file.bytes())),
+            (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
+}
+
+// Rows a file does not hold read as stored value 0: colour index 0 here.
+TEST(BmpReaderTest, AShortFileGivesTheRowsItHas) {
+  struct Case {
+    const char* name;
+    std::size_t bytesKept;
+    std::optional<std::uint32_t> imageSize;
+    std::vector<std::vector<TColor>> expected;
+  };
+  const Case cases[] = {
+      {"file cut inside the top row", 5, std::nullopt, {{kRed, kGreen, kRed}, {kBlue, kBlue, kRed}}},
+      {"file cut after one byte", 1, std::nullopt, {{kRed, kRed, kRed}, {kBlue, kBlue, kRed}}},
+      {"image size says one row", 8, 4, {{kRed, kRed, kRed}, {kBlue, kBlue, kRed}}},
+      {"image size beyond the rows is ignored", 8, 4000, {{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file = threeByTwoAt4Bits();
+    file.imageSize = row.imageSize;
+    std::vector<std::uint8_t> bytes = file.bytes();
+    bytes.resize(bytes.size() - file.pixels.size() + row.bytesKept);
+    const TBitmap bitmap = readBmp(bytes);
+    EXPECT_EQ(pixelsOf(bitmap), row.expected);
+    EXPECT_EQ(bitmap.rows().size(), 8u);
+  }
+}
+
+TEST(BmpReaderTest, AnEmptyFileIsAnEmptyBitmap) {
+  const TBitmap bitmap = readBmp(std::vector<std::uint8_t>{});
+  EXPECT_EQ(bitmap.width(), 0);
+  EXPECT_EQ(bitmap.height(), 0);
+}
+
+// Run-length files: "count, index" runs, "0, n" literals padded to 16 bits,
+// "0, 0" end of line, "0, 1" end of bitmap, "0, 2, dx, dy" jumps; rows
+// bottom first. They decode into the display's depth.
+TEST(BmpReaderTest, DecodesRunLengthFilesIntoTheDisplayDepth) {
+  const std::vector<TColor> table = {clWhite, kRed, kGreen, kBlue};
+  struct Case {
+    const char* name;
+    std::uint16_t bitsPerPixel;
+    std::uint32_t compression;
+    std::vector<std::uint8_t> data;
+    std::vector<std::vector<TColor>> expected;  // top row first
+  };
+  const Case cases[] = {
+      {"runs and a literal", 8, 1,
+       {2, 1, 0, 3, 2, 3, 1, 0,  // bottom row: run of red, literal green blue red, pad
+        0, 0,                    // end of line
+        5, 3,                    // top row: blue
+        0, 1},
+       {{kBlue, kBlue, kBlue, kBlue, kBlue}, {kRed, kRed, kGreen, kBlue, kRed}}},
+      {"a jump and early ends leave index 0", 8, 1,
+       {1, 2, 0, 2, 2, 1,  // green, then right 2 and up 1
+        1, 3,              // blue at (3, top)
+        0, 1},
+       {{clWhite, clWhite, clWhite, kBlue, clWhite}, {kGreen, clWhite, clWhite, clWhite, clWhite}}},
+      {"data that ends without its end code", 8, 1, {5, 1, 0, 0, 2}, 
+       {{clWhite, clWhite, clWhite, clWhite, clWhite}, {kRed, kRed, kRed, kRed, kRed}}},
+      {"4 bits: runs alternate two indexes", 4, 2,
+       {5, 0x12,           // bottom: red green red green red
+        0, 0, 0, 3, 0x32, 0x10,  // top: literal blue green red, pad
+        0, 1},
+       {{kBlue, kGreen, kRed, clWhite, clWhite}, {kRed, kGreen, kRed, kGreen, kRed}}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.width = 5;
+    file.height = 2;
+    file.bitsPerPixel = row.bitsPerPixel;
+    file.compression = row.compression;
+    file.colorTable = table;
+    file.pixels = row.data;
+    const std::vector<std::uint8_t> bytes = file.bytes();
+    const TBitmap bitmap = readBmp(bytes);
+    EXPECT_EQ(pixelsOf(bitmap), row.expected);
+    EXPECT_EQ(bitmap.bitsPerPixel(), TBitmap::kDisplayBitsPerPixel);
+    EXPECT_EQ(bitmap.format().masks(), std::nullopt);
+    EXPECT_EQ(bitmap.format().colorTable(), table);
+    ASSERT_NE(bitmap.encodedFile(), nullptr);
+    EXPECT_EQ(*bitmap.encodedFile(), bytes);
+    EXPECT_EQ(bitmap.fileFields().compression, row.compression);
+  }
+}
+
+// Damaged files, each with the message the user sees. Every case was
+// once a way for a reader to crash, loop or allocate without limit.
+TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
+  const auto cut = [](std::vector<std::uint8_t> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  const auto with = [](auto change) {
+    BmpBuilder file = threeByTwoAt4Bits();
+    change(file);
+    return file.bytes();
+  };
+  const auto rle8 = [](std::vector<std::uint8_t> data) {
+    BmpBuilder file;
+    file.width = 4;
+    file.height = 2;
+    file.bitsPerPixel = 8;
+    file.compression = 1;
+    file.colorTable = {clWhite, kRed};
+    file.pixels = std::move(data);
+    return file.bytes();
+  };
+  const auto patched = [](std::vector<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
+    BmpBuilder::set32(bytes, at, value);
+    return bytes;
+  };
+  const std::vector<std::uint8_t> good = threeByTwoAt4Bits().bytes();
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"1 byte", cut(good, 1), kReadError},
+      {"13 bytes", cut(good, 13), kReadError},
+      {"file header only", cut(good, 14), kReadError},
+      {"ends inside the info header", cut(good, 14 + 39), kReadError},
+      {"ends inside the core header", cut(with([](BmpBuilder& f) { f.headerSize = 12; }), 14 + 11), kReadError},
+      {"header claims more than the file", patched(good, 14, 4000), kReadError},
+      {"ends inside the masks",
+       cut(with([](BmpBuilder& f) {
+             f.bitsPerPixel = 16;
+             f.compression = 3;
+             f.masks = kMasks565;
+             f.colorTable = {};
+           }),
+           14 + 40 + 11),
+       kReadError},
+      {"ends inside the colour table", cut(good, 14 + 40 + 11), kReadError},
+      {"table claims more than the file", with([](BmpBuilder& f) { f.colorsUsed = 305402420; }), kReadError},
+      {"not BM", with([](BmpBuilder& f) { f.signature = "BA"; }), kNotValid},
+      {"header size 8", with([](BmpBuilder& f) { f.headerSize = 8; }), kNotValid},
+      {"header size 14", with([](BmpBuilder& f) { f.headerSize = 14; }), kNotValid},
+      {"planes 0", with([](BmpBuilder& f) { f.planes = 0; }), kNotValid},
+      {"planes 2", with([](BmpBuilder& f) { f.planes = 2; }), kNotValid},
+      {"width 0", with([](BmpBuilder& f) { f.width = 0; }), kNotValid},
+      {"height 0", with([](BmpBuilder& f) { f.height = 0; }), kNotValid},
+      {"negative width", with([](BmpBuilder& f) { f.width = -3; }), kNotValid},
+      {"lowest height", with([](BmpBuilder& f) { f.height = INT32_MIN; }), kNotValid},
+      {"huge: 100000 x 100000 at 32 bits",
+       with([](BmpBuilder& f) {
+         f.width = f.height = 100000;
+         f.bitsPerPixel = 32;
+         f.colorTable = {};
+       }),
+       kNotValid},
+      {"wider than any picture",
+       with([](BmpBuilder& f) {
+         f.width = (1 << 20) + 1;
+         f.bitsPerPixel = 1;
+       }),
+       kNotValid},
+      {"depth 0", with([](BmpBuilder& f) { f.bitsPerPixel = 0; }), kNotValid},
+      {"depth 2", with([](BmpBuilder& f) { f.bitsPerPixel = 2; }), kNotValid},
+      {"depth 64", with([](BmpBuilder& f) { f.bitsPerPixel = 64; }), kNotValid},
+      {"run-length 8 at 4 bits", with([](BmpBuilder& f) { f.compression = 1; }), kNotValid},
+      {"bit fields at 4 bits", with([](BmpBuilder& f) { f.compression = 3; }), kNotValid},
+      {"embedded JPEG", with([](BmpBuilder& f) { f.compression = 4; }), kNotValid},
+      {"unknown compression", with([](BmpBuilder& f) { f.compression = 9; }), kNotValid},
+      {"OS/2 Huffman coding", with([](BmpBuilder& f) {
+         f.headerSize = 64;
+         f.bitsPerPixel = 1;
+         f.compression = 3;
+       }), kNotValid},
+      {"mask with a gap",
+       with([](BmpBuilder& f) {
+         f.bitsPerPixel = 16;
+         f.compression = 3;
+         f.masks = ColorMasks{0xF00F, 0x07E0, 0};
+         f.colorTable = {};
+       }),
+       kNotValid},
+      {"offset past the end", with([](BmpBuilder& f) { f.pixelOffset = 4000; }), kNotValid},
+      {"offset at the end", with([](BmpBuilder& f) { f.pixelOffset = 14 + 40 + 12 + 8; }), kNotValid},
+      {"offset inside the header", with([](BmpBuilder& f) { f.pixelOffset = 20; }), kNotValid},
+      {"top-down run-length", with([](BmpBuilder& f) {
+         f.height = -2;
+         f.compression = 2;
+       }), kNotValid},
+      {"run past the row's end", rle8({5, 1, 0, 1}), kNotValid},
+      {"literal past the row's end", rle8({0, 5, 1, 1, 1, 1, 1, 0, 0, 1}), kNotValid},
+      {"jump past the right edge", rle8({0, 2, 5, 0, 0, 1}), kNotValid},
+      {"jump past the top", rle8({0, 2, 0, 3, 0, 1}), kNotValid},
+      {"pixels above the top row", rle8({4, 1, 0, 0, 4, 1, 0, 0, 1, 1, 0, 1}), kNotValid},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(readFailure(row.bytes), row.message);
+  }
+}
+
+TEST(BmpReaderTest, LimitsHoldTheLargestDesktopPictureAndNoMore) {
+  using picture_limits::fitsPictureLimits;
+  EXPECT_TRUE(fitsPictureLimits(20000, 15000, 32));
+  EXPECT_TRUE(fitsPictureLimits(1 << 20, 1, 32));
+  EXPECT_FALSE(fitsPictureLimits(100000, 100000, 32));
+  EXPECT_FALSE(fitsPictureLimits((1 << 20) + 1, 1, 1));
+  EXPECT_FALSE(fitsPictureLimits(0xFFFFFFFFull, 0xFFFFFFFFull, 32));
+
+  // A large claim within the limits is read as a short file.
+  BmpBuilder file;
+  file.width = 20000;
+  file.height = 15000;
+  file.bitsPerPixel = 1;
+  file.colorTable = {clWhite, clBlack};
+  file.pixels = {0x80};
+  const TBitmap bitmap = readBmp(file.bytes());
+  EXPECT_EQ(bitmap.pixel(0, 14999), clBlack);
+  EXPECT_EQ(bitmap.pixel(1, 14999), clWhite);
+  EXPECT_EQ(bitmap.pixel(19999, 0), clWhite);
+}
+
+}  // namespace
