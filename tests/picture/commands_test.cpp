@@ -1,0 +1,186 @@
+#include "picture/commands.h"
+
+#include "picture/bmp_reader.h"
+#include "picture/messages.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor kRed = rgbColor(0xFF, 0, 0);
+constexpr TColor kBlue = rgbColor(0, 0, 0xFF);
+
+struct Window {
+  PictureSlot working{25, 24, PictureSlot::Sizing::AutoSize};
+  PictureSlot snapshot{6, 6, PictureSlot::Sizing::Fixed};
+  PictureSlot initial{6, 6, PictureSlot::Sizing::Fixed};
+  PictureSlots slots() { return {working, snapshot, initial}; }
+
+  // What every effect does to the slots: the snapshot first, then pixel
+  // writes into the working picture.
+  void effect(TColor color) {
+    snapshot.assign(working);
+    working.editAccess().setPixel(0, 0, color);
+  }
+  TColor shown() const { return working.Picture().bitmap()->pixel(0, 0); }
+};
+
+// A 24-bit file of one colour.
+std::vector<std::uint8_t> bmpOfSize(int width, int height, TColor color) {
+  BmpBuilder file;
+  file.width = width;
+  file.height = height;
+  file.pixels = paddedRows(height, [&](int) {
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {blueOf(color), greenOf(color), redOf(color)});
+    return row;
+  });
+  return file.bytes();
+}
+
+TEST(LoadCommandTest, ReadsTheFileTwiceIntoWorkingAndInitialAndLeavesTheSnapshot) {
+  TempFolder folder;
+  const std::string path = folder.write("photo.bmp", bmpOfSize(40, 30, kRed));
+  Window window;
+  window.snapshot.assign(TPicture(makeRgbBitmap({{kBlue}})));
+  const TPicture snapshotBefore = window.snapshot.Picture();
+
+  loadCommand(window.slots(), path);
+  const TBitmap& working = *window.working.Picture().bitmap();
+  const TBitmap& initial = *window.initial.Picture().bitmap();
+  EXPECT_EQ(pixelsOf(working), pixelsOf(initial));
+  EXPECT_FALSE(working.sharesRowsWith(initial));  // two separate reads
+  EXPECT_EQ(working.pixel(39, 29), kRed);
+  EXPECT_EQ(window.working.viewWidth(), 40);
+  EXPECT_EQ(window.working.viewHeight(), 30);
+  EXPECT_TRUE(window.snapshot.Picture().bitmap()->sharesRowsWith(*snapshotBefore.bitmap()));
+}
+
+TEST(LoadCommandTest, AFailedLoadChangesNothing) {
+  TempFolder folder;
+  std::vector<std::uint8_t> damaged = bmpOfSize(4, 4, kRed);
+  damaged[0] = 'X';
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"damaged", folder.write("damaged.bmp", damaged), std::string(kBitmapNotValid)},
+      {"missing", folder.path("missing.bmp"),
+       "Cannot open file \"" + folder.path("missing.bmp") + "\". No such file or directory"},
+      {"unknown extension", folder.write("photo.gif", bmpOfSize(4, 4, kRed)), "Unknown picture file extension (.gif)"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    Window window;
+    loadCommand(window.slots(), folder.write("first.bmp", bmpOfSize(40, 30, kRed)));
+    const TPicture working = window.working.Picture();
+    const TPicture initial = window.initial.Picture();
+    try {
+      loadCommand(window.slots(), row.path);
+      ADD_FAILURE() << "loaded";
+    } catch (const CommandError& error) {
+      EXPECT_EQ(error.what(), row.message);
+    }
+    EXPECT_TRUE(window.working.Picture().bitmap()->sharesRowsWith(*working.bitmap()));
+    EXPECT_TRUE(window.initial.Picture().bitmap()->sharesRowsWith(*initial.bitmap()));
+    EXPECT_EQ(window.working.viewWidth(), 40);
+  }
+}
+
+TEST(LoadCommandTest, AnEmptyFileGivesEmptyBitmapsAndTheViewKeepsItsSize) {
+  TempFolder folder;
+  Window window;
+  loadCommand(window.slots(), folder.write("empty.bmp", {}));
+  EXPECT_EQ(window.working.Picture().bitmap()->width(), 0);
+  EXPECT_EQ(window.initial.Picture().bitmap()->width(), 0);
+  EXPECT_EQ(window.working.viewWidth(), 25);
+  EXPECT_EQ(window.working.viewHeight(), 24);
+}
+
+TEST(SaveCommandTest, AppendsBmpToTheNameAlways) {
+  TempFolder folder;
+  Window window;
+  window.working.assign(TPicture(makeRgbBitmap({{kRed, kBlue}})));
+  saveCommand(window.slots(), folder.path("out"));
+  saveCommand(window.slots(), folder.path("photo.bmp"));
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"out.bmp", "photo.bmp.bmp"}));
+  EXPECT_EQ(pixelsOf(readBmp(fileBytes(folder.path("out.bmp")))), pixelsOf(*window.working.Picture().bitmap()));
+}
+
+TEST(SaveCommandTest, AnEmptyWorkingSlotSavesNothing) {
+  TempFolder folder;
+  Window window;
+  saveCommand(window.slots(), folder.path("out"));
+  EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(SaveCommandTest, AnEffectOnAnEmptySlotSavesTheWhiteBitmapOfTheViewsSize) {
+  TempFolder folder;
+  Window window;
+  window.effect(kRed);
+  saveCommand(window.slots(), folder.path("out"));
+  const TBitmap saved = readBmp(fileBytes(folder.path("out.bmp")));
+  EXPECT_EQ(saved.width(), 25);
+  EXPECT_EQ(saved.height(), 24);
+  EXPECT_EQ(saved.bitsPerPixel(), TBitmap::kDisplayBitsPerPixel);
+  EXPECT_EQ(saved.pixel(0, 0), kRed);
+  EXPECT_EQ(saved.pixel(24, 23), clWhite);
+}
+
+TEST(HistoryCommandTest, StepBackAndInitialImageCopyTheirSlotEvenWhenEmpty) {
+  Window window;
+  window.working.assign(TPicture(makeRgbBitmap({{kRed, kRed, kRed}})));
+  stepBackCommand(window.slots());
+  EXPECT_TRUE(window.working.Picture().empty());
+  EXPECT_EQ(window.working.viewWidth(), 3);  // the view keeps its size
+
+  window.working.assign(TPicture(makeRgbBitmap({{kRed}})));
+  initialImageCommand(window.slots());
+  EXPECT_TRUE(window.working.Picture().empty());
+}
+
+TEST(HistoryCommandTest, StepBackGivesThePictureBeforeTheLastEffectEveryTime) {
+  TempFolder folder;
+  const std::string first = folder.write("first.bmp", bmpOfSize(2, 2, clWhite));
+  const std::string second = folder.write("second.bmp", bmpOfSize(3, 3, kBlue));
+  Window window;
+  loadCommand(window.slots(), first);
+  window.effect(kRed);
+  stepBackCommand(window.slots());
+  EXPECT_EQ(window.shown(), clWhite);
+  stepBackCommand(window.slots());
+  EXPECT_EQ(window.shown(), clWhite);
+
+  // Load, effect, load another file, step back: the first file as it was.
+  window.effect(kRed);
+  loadCommand(window.slots(), second);
+  EXPECT_EQ(window.shown(), kBlue);
+  stepBackCommand(window.slots());
+  EXPECT_EQ(window.shown(), clWhite);
+  EXPECT_EQ(window.working.viewWidth(), 2);
+
+  // Effect, initial image, step back: the picture before the effect.
+  window.effect(kRed);
+  initialImageCommand(window.slots());
+  EXPECT_EQ(window.shown(), kBlue);
+  stepBackCommand(window.slots());
+  EXPECT_EQ(window.shown(), clWhite);
+}
+
+TEST(HistoryCommandTest, TheInitialImageIsThePictureAsLoaded) {
+  TempFolder folder;
+  Window window;
+  loadCommand(window.slots(), folder.write("photo.bmp", bmpOfSize(2, 2, clWhite)));
+  window.effect(kRed);
+  window.effect(kBlue);
+  initialImageCommand(window.slots());
+  EXPECT_EQ(window.shown(), clWhite);
+  EXPECT_EQ(window.snapshot.Picture().bitmap()->pixel(0, 0), kRed);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "picture/icon_reader.h"
+
+#include "picture/messages.h"
+#include "tests/support/bmp_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A BMP-coded icon image: BITMAPINFOHEADER with the doubled height, the
+// colour table, the colour rows and the AND-mask rows.
+Bytes bmpImage(int width, int height, std::uint16_t depth, std::uint16_t planes = 1) {
+  Bytes out;
+  BmpBuilder::put32(out, 40);
+  BmpBuilder::put32(out, static_cast<std::uint32_t>(width));
+  BmpBuilder::put32(out, static_cast<std::uint32_t>(2 * height));
+  BmpBuilder::put16(out, planes);
+  BmpBuilder::put16(out, depth);
+  out.resize(40, 0);
+  if (depth <= 8) out.resize(out.size() + 4 * (std::size_t{1} << depth), 0x40);
+  const std::size_t colorRow = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+  const std::size_t maskRow = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+  out.resize(out.size() + (colorRow + maskRow) * height, 0x11);
+  return out;
+}
+
+// A PNG-coded icon image: the signature and an IHDR chunk are what is read.
+Bytes pngImage(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth = 8, std::uint8_t colorType = 6) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+  out.insert(out.end(), {bitDepth, colorType, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD});
+  out.insert(out.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+  return out;
+}
+
+struct IconFile {
+  std::uint16_t reserved = 0;
+  std::uint16_t type = 1;
+  std::vector<Bytes> images;
+  // Entries whose stored size is changed, so that they run past the file.
+  std::vector<std::uint32_t> sizeOverrides;
+
+  Bytes bytes() const {
+    Bytes out;
+    BmpBuilder::put16(out, reserved);
+    BmpBuilder::put16(out, type);
+    BmpBuilder::put16(out, static_cast<std::uint32_t>(images.size()));
+    std::size_t offset = 6 + 16 * images.size();
+    for (std::size_t index = 0; index < images.size(); ++index) {
+      out.insert(out.end(), {0, 0, 0, 0, 1, 0, 0, 0});  // sizes in the image itself
+      const auto size = index < sizeOverrides.size() ? sizeOverrides[index]
+                                                      : static_cast<std::uint32_t>(images[index].size());
+      BmpBuilder::put32(out, size);
+      BmpBuilder::put32(out, static_cast<std::uint32_t>(offset));
+      offset += images[index].size();
+    }
+    for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());
+    return out;
+  }
+};
+
+TIcon read(const Bytes& bytes) { return readIcon(std::make_shared<const Bytes>(bytes)); }
+
+std::string readFailure(const Bytes& bytes) {
+  try {
+    read(bytes);
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(IconReaderTest, ShowsTheLargestImageThenTheOneWithMostColours) {
+  struct Case {
+    const char* name;
+    std::vector<Bytes> images;
+    int shown;
+    IconImage::Coding coding;
+    int width, height, bitsPerPixel;
+  };
+  const Case cases[] = {
+      {"one BMP image", {bmpImage(16, 16, 4)}, 0, IconImage::Coding::Bmp, 16, 16, 4},
+      {"one PNG image", {pngImage(256, 256)}, 0, IconImage::Coding::Png, 256, 256, 32},
+      {"the largest", {bmpImage(16, 16, 32), bmpImage(48, 48, 8), bmpImage(32, 32, 32)}, 1,
+       IconImage::Coding::Bmp, 48, 48, 8},
+      {"a PNG image larger than the BMP ones", {bmpImage(32, 32, 32), pngImage(64, 64, 8, 2)}, 1,
+       IconImage::Coding::Png, 64, 64, 24},
+      {"equal sizes: the most colours", {bmpImage(32, 32, 4), bmpImage(32, 32, 24), bmpImage(32, 32, 8)}, 1,
+       IconImage::Coding::Bmp, 32, 32, 24},
+      {"all equal: the first", {bmpImage(24, 24, 8), bmpImage(24, 24, 8)}, 0, IconImage::Coding::Bmp, 24, 24, 8},
+      {"wider than high", {bmpImage(33, 7, 1)}, 0, IconImage::Coding::Bmp, 33, 7, 1},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    IconFile file;
+    file.images = row.images;
+    const Bytes bytes = file.bytes();
+    const TIcon icon = read(bytes);
+    EXPECT_EQ(icon.shown.index, row.shown);
+    EXPECT_EQ(icon.shown.coding, row.coding);
+    EXPECT_EQ(icon.width, row.width);
+    EXPECT_EQ(icon.height, row.height);
+    EXPECT_EQ(icon.shown.bitsPerPixel, row.bitsPerPixel);
+    EXPECT_EQ(icon.imageCount, static_cast<int>(row.images.size()));
+    EXPECT_EQ(Bytes(icon.shownBytes().begin(), icon.shownBytes().end()), row.images[row.shown]);
+    EXPECT_EQ(*icon.bytes, bytes);
+  }
+}
+
+TEST(IconReaderTest, PassesOverDamagedImages) {
+  IconFile file;
+  file.images = {bmpImage(64, 64, 32, 2), pngImage(0, 64), bmpImage(48, 48, 3), pngImage(128, 128, 8, 5),
+                 bmpImage(16, 16, 8), bmpImage(96, 96, 32)};
+  // The last image's size runs past the end of the file.
+  file.sizeOverrides = {0, 0, 0, 0, 0, 0};
+  for (std::size_t index = 0; index < file.images.size(); ++index) {
+    file.sizeOverrides[index] = static_cast<std::uint32_t>(file.images[index].size());
+  }
+  file.sizeOverrides[5] += 1;
+  const TIcon icon = read(file.bytes());
+  EXPECT_EQ(icon.shown.index, 4);
+  EXPECT_EQ(icon.width, 16);
+}
+
+TEST(IconReaderTest, DamagedIconsFailWithTheirMessage) {
+  const std::string notValid(kIconNotValid);
+  const auto with = [](auto change) {
+    IconFile file;
+    file.images = {bmpImage(16, 16, 8)};
+    change(file);
+    return file.bytes();
+  };
+  Bytes cutColorRows = with([](IconFile&) {});
+  cutColorRows.resize(6 + 16 + 40 + 1024 + 16 * 16 - 1);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"shorter than its directory header", {0, 0, 1, 0, 1}},
+      {"reserved field set", with([](IconFile& f) { f.reserved = 1; })},
+      {"a cursor", with([](IconFile& f) { f.type = 2; })},
+      {"no images", with([](IconFile& f) { f.images.clear(); })},
+      {"directory past the end", Bytes{0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 1, 0}},
+      {"colour rows cut", cutColorRows},
+      {"image past the end", with([](IconFile& f) { f.sizeOverrides = {0xFFFFFFFF}; })},
+      {"BMP image with 2 planes", with([](IconFile& f) { f.images = {bmpImage(16, 16, 8, 2)}; })},
+      {"BMP image of 0 rows", with([](IconFile& f) { f.images = {bmpImage(16, 0, 8)}; })},
+      {"PNG image too large to show", with([](IconFile& f) { f.images = {pngImage(100000, 100000)}; })},
+      {"PNG image with an unknown colour type", with([](IconFile& f) { f.images = {pngImage(16, 16, 8, 7)}; })},
+      {"a BMP file, not an icon", BmpBuilder().bytes()},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(readFailure(row.bytes), notValid);
+  }
+}
+
+}  // namespace

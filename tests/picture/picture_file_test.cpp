@@ -1,0 +1,210 @@
+#include "picture/picture_file.h"
+
+#include "picture/bmp_writer.h"
+#include "picture/messages.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr TColor kRed = rgbColor(0xFF, 0, 0);
+
+const std::vector<std::uint8_t> kSmallBmp = [] {
+  BmpBuilder file;
+  file.width = 2;
+  file.pixels = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+  return file.bytes();
+}();
+
+// A minimal icon: one 1 x 1 BMP-coded image at 1 bit.
+const std::vector<std::uint8_t> kIcon = [] {
+  std::vector<std::uint8_t> image;
+  for (std::uint32_t field : {40u, 1u, 2u}) BmpBuilder::put32(image, field);
+  BmpBuilder::put16(image, 1);
+  BmpBuilder::put16(image, 1);
+  image.resize(40 + 8 + 4 + 4, 0);
+  std::vector<std::uint8_t> file = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0};
+  BmpBuilder::put32(file, static_cast<std::uint32_t>(image.size()));
+  BmpBuilder::put32(file, 22);
+  file.insert(file.end(), image.begin(), image.end());
+  return file;
+}();
+
+// A minimal Windows metafile: its header and the end record.
+const std::vector<std::uint8_t> kMetafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              3, 0, 0, 0, 0, 0};
+
+std::string failureOf(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(PictureFileTest, TheExtensionChoosesTheReaderBeforeTheFileIsOpened) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string message;  // "" where it loads
+    bool bitmap = false, icon = false, metafile = false;
+  };
+  const Case cases[] = {
+      {"upper-case BMP", folder.write("A.BMP", kSmallBmp), "", true},
+      {"two dots", folder.write("photo.old.bmp", kSmallBmp), "", true},
+      {"icon", folder.write("x.Ico", kIcon), "", false, true},
+      {"Windows metafile", folder.write("x.wmf", kMetafile), "", false, false, true},
+      {"a metafile of the other kind than its extension", folder.write("x.EMF", kMetafile), "", false, false,
+       true},
+      {"a PNG file", folder.write("x.png", kSmallBmp), "Unknown picture file extension (.png)"},
+      {"the extension as typed", folder.write("x.PNG", kSmallBmp), "Unknown picture file extension (.PNG)"},
+      {"a missing file with an unknown extension", folder.path("y.png"), "Unknown picture file extension (.png)"},
+      {"no extension", folder.write("bmp", kSmallBmp), "Unknown picture file extension (.)"},
+      {"a dot in the folder's name only", folder.path("pictures.bmp/photo"), "Unknown picture file extension (.)"},
+      {"a name ending in a dot", folder.write("x.", kSmallBmp), "Unknown picture file extension (.)"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TPicture picture;
+    EXPECT_EQ(failureOf([&] { picture = loadPictureFile(row.path); }), row.message);
+    EXPECT_EQ(picture.bitmap() != nullptr, row.bitmap);
+    EXPECT_EQ(picture.icon() != nullptr, row.icon);
+    EXPECT_EQ(picture.metafile() != nullptr, row.metafile);
+  }
+}
+
+TEST(PictureFileTest, AFileThatCannotBeOpenedSaysWhy) {
+  TempFolder folder;
+  const std::string missing = folder.path("missing.bmp");
+  EXPECT_EQ(failureOf([&] { loadPictureFile(missing); }),
+            "Cannot open file \"" + missing + "\". No such file or directory");
+  std::filesystem::create_directory(folder.path("folder.bmp"));
+  EXPECT_EQ(failureOf([&] { loadPictureFile(folder.path("folder.bmp")); }),
+            "Cannot open file \"" + folder.path("folder.bmp") + "\". Is a directory");
+  if (geteuid() != 0) {
+    const std::string locked = folder.write("locked.bmp", kSmallBmp);
+    chmod(locked.c_str(), 0);
+    EXPECT_EQ(failureOf([&] { loadPictureFile(locked); }),
+              "Cannot open file \"" + locked + "\". Permission denied");
+  }
+}
+
+TEST(PictureFileTest, AnEmptyFileLoadsAsAnEmptyBitmapAndSavesAsAnEmptyFile) {
+  TempFolder folder;
+  const TPicture picture = loadPictureFile(folder.write("empty.bmp", {}));
+  ASSERT_NE(picture.bitmap(), nullptr);
+  EXPECT_EQ(picture.width(), 0);
+  savePictureFile(picture, folder.path("out.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path("out.bmp")));
+  EXPECT_EQ(std::filesystem::file_size(folder.path("out.bmp")), 0u);
+}
+
+TEST(PictureFileTest, IconsAndMetafilesAreSavedAsTheyWereRead) {
+  TempFolder folder;
+  for (const auto& [name, bytes] : {std::pair{"x.ico", kIcon}, std::pair{"x.wmf", kMetafile}}) {
+    SCOPED_TRACE(name);
+    savePictureFile(loadPictureFile(folder.write(name, bytes)), folder.path("copy"));
+    EXPECT_EQ(fileBytes(folder.path("copy")), bytes);
+  }
+}
+
+TEST(PictureFileTest, SavingReplacesTheFileWholeWithThePermissionsOfACreate) {
+  TempFolder folder;
+  const TPicture picture(loadPictureFile(folder.write("in.bmp", kSmallBmp)));
+  const mode_t mask = umask(022);
+  savePictureFile(picture, folder.path("new.bmp"));
+  EXPECT_EQ(fileBytes(folder.path("new.bmp")), kSmallBmp);
+  struct stat status {};
+  stat(folder.path("new.bmp").c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+
+  // An old file of that name is replaced and keeps its permissions.
+  const std::string old = folder.write("old.bmp", std::vector<std::uint8_t>(5000, 7));
+  chmod(old.c_str(), 0640);
+  savePictureFile(picture, old);
+  EXPECT_EQ(fileBytes(old), kSmallBmp);
+  stat(old.c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  umask(mask);
+
+  // Through a link, the linked file is replaced and the link stays.
+  std::filesystem::create_symlink(old, folder.path("link.bmp"));
+  const TPicture red(makeRgbBitmap({{kRed}}));
+  savePictureFile(red, folder.path("link.bmp"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path("link.bmp")));
+  EXPECT_EQ(fileBytes(old), bmpFileContent(*red.bitmap()).bytes());
+
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"in.bmp", "link.bmp", "new.bmp", "old.bmp"}));
+}
+
+// A write that fails part way (the file-size limit refuses it as a full
+// disk would) leaves the old file as it was and no new file behind.
+TEST(PictureFileTest, AFailedWriteKeepsTheOldFile) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> oldBytes(300, 42);
+  const std::string target = folder.write("photo.bmp", oldBytes);
+  const TPicture picture(TBitmap::blank(100, 100));  // 40054 bytes
+
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const std::string message = failureOf([&] { savePictureFile(picture, target); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(fileBytes(target), oldBytes);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"photo.bmp"});
+}
+
+TEST(PictureFileTest, AFileThatCannotBeCreatedSaysWhy) {
+  TempFolder folder;
+  const TPicture picture(makeRgbBitmap({{kRed}}));
+  const std::string inMissingFolder = folder.path("missing/out.bmp");
+  EXPECT_EQ(failureOf([&] { savePictureFile(picture, inMissingFolder); }),
+            "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
+  std::filesystem::create_directory(folder.path("folder.bmp"));
+  EXPECT_EQ(failureOf([&] { savePictureFile(picture, folder.path("folder.bmp")); }),
+            "Cannot create file \"" + folder.path("folder.bmp") + "\". Is a directory");
+  if (geteuid() != 0) {
+    const std::vector<std::uint8_t> oldBytes = {1, 2, 3};
+    const std::string readOnly = folder.write("read-only.bmp", oldBytes);
+    chmod(readOnly.c_str(), 0444);
+    EXPECT_EQ(failureOf([&] { savePictureFile(picture, readOnly); }),
+              "Cannot create file \"" + readOnly + "\". Permission denied");
+    EXPECT_EQ(fileBytes(readOnly), oldBytes);
+  }
+}
+
+// A device is written into, never replaced: /dev/full refuses every byte.
+TEST(PictureFileTest, ADeviceIsWrittenInPlace) {
+  struct stat status {};
+  if (stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode)) GTEST_SKIP() << "no /dev/full here";
+  const TPicture picture(makeRgbBitmap({{kRed}}));
+  EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/full"); }), "Stream write error");
+  EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/null"); }), "");
+  EXPECT_EQ(stat("/dev/null", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+TEST(PictureFileTest, AnEmptyPictureWritesNothing) {
+  TempFolder folder;
+  savePictureFile(TPicture(), folder.path("out.bmp"));
+  EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace
