@@ -282,7 +282,14 @@ std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start, 
 
 TBitmap readBmp(const ByteSource& file) {
   const std::uint64_t fileSize = file.size();
-  if (fileSize == 0) return TBitmap();
+  if (fileSize == 0) {
+    // No header was read: say so to whoever asks what the file held.
+    TBitmap empty;
+    BitmapFileFields fields;
+    fields.headerSize = 0;
+    empty.setFileFields(fields);
+    return empty;
+  }
   if (fileSize < kFileHeaderSize) streamReadError();
 
   // BITMAPFILEHEADER: "BM", bfSize (not trusted: files get it wrong, and the

@@ -1,0 +1,305 @@
+// dapplix-batch, run from outside as a user runs it.
+#include "effects/random_source.h"
+#include "effects/scatter_points.h"
+#include "picture/bmp_reader.h"
+#include "picture/bmp_writer.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+extern char** environ;
+
+namespace {
+
+const std::string kBatch = DAPPLIX_BATCH_PATH;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Runs the tool with `arguments`; standard error goes to a terminal when
+// `terminal` is set, else to a file like standard output.
+Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments, bool terminal = false) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(kBatch.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const std::string outPath = folder.path(".stdout");
+  const std::string errPath = folder.path(".stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int terminalSide = -1;
+  int programSide = -1;
+  if (terminal) {
+    if (openpty(&terminalSide, &programSide, nullptr, nullptr, nullptr) != 0) return {};
+    posix_spawn_file_actions_adddup2(&actions, programSide, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  pid_t child = 0;
+  Outcome outcome;
+  if (posix_spawn(&child, kBatch.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = text(fileBytes(outPath));
+  if (terminal) {
+    close(programSide);
+    char buffer[4096];
+    for (ssize_t count; (count = read(terminalSide, buffer, sizeof buffer)) > 0;) outcome.err.append(buffer, count);
+    close(terminalSide);
+  } else {
+    outcome.err = text(fileBytes(errPath));
+  }
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return outcome;
+}
+
+// A 24-bit picture of noise, written as the writer writes it.
+std::vector<std::uint8_t> noiseFile(int width, int height) {
+  std::mt19937 generator(99);
+  BmpBuilder file;
+  file.width = width;
+  file.height = height;
+  file.pixels = paddedRows(height, [&](int) {
+    std::vector<std::uint8_t> row(3 * width);
+    for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(generator());
+    return row;
+  });
+  return file.bytes();
+}
+
+TEST(BatchToolTest, HelpPrintsTheUsage) {
+  TempFolder folder;
+  const Outcome outcome = run(folder, {"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* part : {"Usage:", "--scatter TEXT", "--step-back", "--initial", "--seed N", "--info", "--render"}) {
+    EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
+  TempFolder folder;
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"in.bmp"},                                  // no output
+      {"in.bmp", "--blur", "3", "-o", "out.bmp"},  // unknown option
+      {"in.bmp", "-o", "out.bmp", "--scatter"},    // a step without its value
+      {"in.bmp", "other.bmp", "-o", "out.bmp"},
+      {"in.bmp", "-o", "a.bmp", "-o", "b.bmp"},
+      {"in.bmp", "-o", "out.bmp", "--seed", "seven"},
+      {"in.bmp", "-o", "out.bmp", "--seed", "-1"},
+      {"--info"},
+      {"--render", "in.bmp"},
+      {"--help", "more"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const Outcome outcome = run(folder, arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("Usage:"), std::string::npos);
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
+  TempFolder folder;
+  BmpBuilder rle;
+  rle.width = 3;
+  rle.height = 2;
+  rle.bitsPerPixel = 8;
+  rle.compression = 1;
+  rle.colorTable = {clWhite, clBlack};
+  rle.pixels = {3, 1, 0, 0, 3, 0, 0, 1};
+  BmpBuilder topDown;
+  topDown.headerSize = 124;
+  topDown.width = 5;
+  topDown.height = -4;
+  topDown.bitsPerPixel = 16;
+  topDown.compression = 3;
+  topDown.masks = kMasks565;
+  topDown.pixels.assign(12 * 4, 0);
+  BmpBuilder core;
+  core.headerSize = 12;
+  core.bitsPerPixel = 1;
+  core.colorTable = {clWhite, clBlack};
+  core.pixels = {0, 0, 0, 0};
+  const std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                               5, 0, 0, 0, 0x0C, 0x02, 20, 0, 30, 0, 3, 0, 0, 0, 0, 0};
+  const std::string rlePath = folder.write("rle.bmp", rle.bytes());
+  const std::string topDownPath = folder.write("top \"down\".BMP", topDown.bytes());
+  const std::string corePath = folder.write("core.bmp", core.bytes());
+  const std::string metafilePath = folder.write("drawing.wmf", metafile);
+  const std::string emptyPath = folder.write("empty.bmp", {});
+  const std::string damagedPath = folder.write("damaged.bmp", {'B', 'M', 0});
+
+  Outcome outcome = run(folder, {rlePath, topDownPath, corePath, metafilePath, emptyPath, "--info"});
+  EXPECT_EQ(outcome.status, 2);  // --info comes first
+
+  outcome = run(folder, {"--info", rlePath, topDownPath, corePath, metafilePath, emptyPath});
+  EXPECT_EQ(outcome.status, 0);
+  const auto bitmap = [](const std::string& path, const std::string& fields) {
+    return "{\"file\":\"" + path + "\",\"kind\":\"bitmap\"," + fields + "}\n";
+  };
+  std::string escapedTopDown = topDownPath;
+  escapedTopDown.replace(escapedTopDown.find('"'), 1, "\\\"");
+  escapedTopDown.replace(escapedTopDown.rfind('"'), 1, "\\\"");
+  EXPECT_EQ(outcome.out,
+            bitmap(rlePath, "\"width\":3,\"height\":2,\"bitsPerPixel\":8,\"headerSize\":40,\"compression\":1,"
+                            "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":2") +
+                bitmap(escapedTopDown,
+                       "\"width\":5,\"height\":4,\"bitsPerPixel\":16,\"headerSize\":124,\"compression\":3,"
+                       "\"rowOrder\":\"top-down\",\"colorTableEntries\":0") +
+                bitmap(corePath, "\"width\":1,\"height\":1,\"bitsPerPixel\":1,\"headerSize\":12,\"compression\":0,"
+                                 "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":2") +
+                "{\"file\":\"" + metafilePath + "\",\"kind\":\"metafile\",\"format\":\"wmf\",\"width\":30,\"height\":20}\n" +
+                bitmap(emptyPath, "\"width\":0,\"height\":0,\"bitsPerPixel\":0,\"headerSize\":0,\"compression\":0,"
+                                  "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":0"));
+  EXPECT_EQ(outcome.err, "");
+
+  outcome = run(folder, {"--info", damagedPath, folder.path("x.gif")});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "{\"file\":\"" + damagedPath + "\",\"error\":\"Stream read error\"}\n" +
+                             "{\"file\":\"" + folder.path("x.gif") +
+                             "\",\"error\":\"Unknown picture file extension (.gif)\"}\n");
+}
+
+TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
+  TempFolder folder;
+  BmpBuilder rle;
+  rle.width = 3;
+  rle.height = 2;
+  rle.bitsPerPixel = 4;
+  rle.compression = 2;
+  rle.colorTable = {clWhite, rgbColor(1, 2, 3), rgbColor(4, 5, 6)};
+  rle.pixels = {3, 0x12, 0, 0,  // bottom: indexes 1 2 1
+                0, 2, 2, 0,     // top: jump over two pixels (index 0)
+                1, 0x20, 0, 1};  // then index 2
+  const Outcome outcome = run(folder, {"--render", folder.write("in.bmp", rle.bytes()), "-o", folder.path("out")});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  BmpBuilder expected;
+  expected.width = 3;
+  expected.height = 2;
+  expected.pixels = {3, 2, 1, 6, 5, 4, 3, 2, 1, 0, 0, 0,
+                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 6, 5, 4, 0, 0, 0};
+  EXPECT_EQ(fileBytes(folder.path("out")), expected.bytes());
+}
+
+// With a seed the run is the core's scatter with that seed, exactly.
+TEST(BatchToolTest, EffectsRunInOrderAndASeedMakesThemRepeatable) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> original = noiseFile(21, 13);
+  const std::string input = folder.write("in.bmp", original);
+
+  const auto scattered = [&](const std::vector<std::string>& texts) {
+    PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
+    PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
+    working.assign(TPicture(readBmp(original)));
+    ClockRandomSource random(7);
+    Gauge gauge;
+    for (const std::string& text : texts) scatterPoints({working, snapshot, random, gauge}, text);
+    return bmpFileContent(*working.Picture().bitmap()).bytes();
+  };
+
+  EXPECT_EQ(run(folder, {input, "--scatter", "3", "-o", folder.path("one"), "--seed", "7"}).status, 0);
+  EXPECT_EQ(fileBytes(folder.path("one")), scattered({"3"}));
+  EXPECT_NE(fileBytes(folder.path("one")), original);
+
+  EXPECT_EQ(run(folder, {"--seed", "7", input, "--scatter", "3", "--scatter", "-5", "-o", folder.path("two")}).status,
+            0);
+  EXPECT_EQ(fileBytes(folder.path("two")), scattered({"3", "-5"}));
+
+  EXPECT_EQ(run(folder, {input, "--scatter", "3", "--scatter", "5", "--step-back", "-o", folder.path("back"), "--seed",
+                         "7"})
+                .status,
+            0);
+  EXPECT_EQ(fileBytes(folder.path("back")), scattered({"3"}));
+
+  EXPECT_EQ(run(folder, {input, "--scatter", "3", "--scatter", "5", "--initial", "-o", folder.path("initial")}).status,
+            0);
+  EXPECT_EQ(fileBytes(folder.path("initial")), original);
+
+  // Without a seed the clock decides; the name is written as given.
+  EXPECT_EQ(run(folder, {input, "-o", folder.path("copy")}).status, 0);
+  EXPECT_EQ(fileBytes(folder.path("copy")), original);
+}
+
+TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
+  TempFolder folder;
+  const std::string input = folder.write("in.bmp", noiseFile(4, 4));
+  const std::string icon = folder.write("in.ico", {0, 0, 1, 0, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"not an integer", {input, "--scatter", "1.5"}, "'1.5' is not a valid integer value.\n"},
+      {"missing file", {folder.path("missing.bmp")},
+       "Cannot open file \"" + folder.path("missing.bmp") + "\". No such file or directory.\n"},
+      {"unknown extension", {folder.path("in.gif")}, "Unknown picture file extension (.gif)\n"},
+      {"damaged icon", {icon}, "Icon image is not valid.\n"},
+      {"no such folder to write in", {input, "-o", folder.path("none/out.bmp")},
+       "Cannot create file \"" + folder.path("none/out.bmp") + "\". No such file or directory.\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = row.arguments;
+    if (std::find(arguments.begin(), arguments.end(), "-o") == arguments.end()) {
+      arguments.insert(arguments.end(), {"-o", folder.path("out.bmp")});
+    }
+    const Outcome outcome = run(folder, arguments);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, row.message);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
+  }
+}
+
+TEST(BatchToolTest, AnEmptyWorkingPictureWritesNothing) {
+  TempFolder folder;
+  const std::string input = folder.write("in.bmp", noiseFile(4, 4));
+  const Outcome outcome = run(folder, {input, "--step-back", "-o", folder.path("out.bmp")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.err, "");
+  EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
+}
+
+TEST(BatchToolTest, AProgressLineShowsOnATerminalOnly) {
+  TempFolder folder;
+  const std::string input = folder.write("in.bmp", noiseFile(200, 100));
+  const Outcome quiet = run(folder, {input, "--scatter", "3", "-o", folder.path("out.bmp")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+
+  const Outcome shown = run(folder, {input, "--scatter", "3", "-o", folder.path("out.bmp")}, true);
+  if (shown.status == -1) GTEST_SKIP() << "no terminal to run on";
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.err.find("\rscatter: 1%"), std::string::npos) << shown.err.substr(0, 200);
+  EXPECT_NE(shown.err.find("\rscatter: 100%"), std::string::npos);
+  // The line is cleared at the end.
+  EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K");
+}
+
+}  // namespace
