@@ -2,6 +2,7 @@
 
 #include "picture/bitmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -39,4 +40,43 @@ inline TBitmap fourColorPicture(int width, int height) {
   }
   auto format = std::make_shared<const PixelFormat>(24, std::nullopt, std::vector<TColor>{});
   return TBitmap(width, height, std::move(format), RowOrder::BottomUp, std::move(rows));
+}
+
+// Run-length (RLE8) bytes for rows of indexes, bottom row first: runs of
+// equal indexes, literals for stretches without them, an end of line per
+// row and the end of bitmap.
+inline std::vector<std::uint8_t> encodeRle8(const std::vector<std::uint8_t>& indexes, int width, int height) {
+  std::vector<std::uint8_t> out;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = indexes.data() + static_cast<std::size_t>(y) * width;
+    int x = 0;
+    while (x < width) {
+      int run = 1;
+      while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
+      if (run >= 3 || width - x < 3) {
+        out.push_back(static_cast<std::uint8_t>(run));
+        out.push_back(row[x]);
+        x += run;
+        continue;
+      }
+      // A literal up to the next run of three.
+      int count = 0;
+      while (x + count < width && count < 255 &&
+             !(x + count + 2 < width && row[x + count] == row[x + count + 1] &&
+               row[x + count] == row[x + count + 2])) {
+        ++count;
+      }
+      if (count < 3) count = std::min(3, width - x);
+      out.push_back(0);
+      out.push_back(static_cast<std::uint8_t>(count));
+      out.insert(out.end(), row + x, row + x + count);
+      if (count % 2 != 0) out.push_back(0);
+      x += count;
+    }
+    out.push_back(0);
+    out.push_back(0);
+  }
+  out.push_back(0);
+  out.push_back(1);
+  return out;
 }

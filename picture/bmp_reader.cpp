@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -156,74 +157,106 @@ void storePixel(std::uint8_t* pixel, std::uint32_t bgrx) {
   pixel[3] = 0;
 }
 
-// Decodes run-length data into 32-bit rows, bottom row first. Data that ends
-// early (with or without its end-of-bitmap code) leaves the rest as it was:
-// the file gives the pixels it has. A run, a literal or a jump that would
-// leave the picture is damage, and the file is not valid: nothing is ever
-// written outside the rows.
+// Decodes run-length data into 32-bit rows, bottom row first. Pixels that
+// the data skips (with jumps, early line ends or an early end, with or
+// without its end-of-bitmap code) take the background colour: the file
+// gives the pixels it has. A run, a literal or a jump that would leave the
+// picture is damage, and the file is not valid: nothing is ever written
+// outside the rows.
 class RleDecoder {
  public:
-  RleDecoder(Encoding encoding, const std::array<std::uint32_t, 256>& colors, std::uint64_t width,
-             std::uint64_t height, PixelRows& rows)
-      : m_encoding(encoding), m_colors(colors), m_width(width), m_height(height), m_rows(rows) {}
+  RleDecoder(Encoding encoding, const std::array<std::uint32_t, 256>& colors, std::uint32_t background,
+             std::uint64_t width, std::uint64_t height, PixelRows& rows)
+      : m_encoding(encoding),
+        m_colors(colors),
+        m_background(background),
+        m_width(width),
+        m_height(height),
+        m_rows(rows) {}
 
   void decode(std::span<const std::uint8_t> data) {
+    decodeUntilTheEnd(data);
+    fillSkippedUntil(m_width * m_height);
+  }
+
+ private:
+  void decodeUntilTheEnd(std::span<const std::uint8_t> data) {
     std::size_t at = 0;
     const std::size_t end = data.size();
-    const std::size_t pixelBytes = m_encoding == Encoding::Rle24 ? 3 : 1;
+    const std::size_t valueBytes = m_encoding == Encoding::Rle24 ? 3 : 1;
     while (at < end) {
       const std::uint8_t count = data[at++];
       if (count != 0) {
-        if (end - at < pixelBytes) return;
+        if (end - at < valueBytes) return;
         startRun(count);
         const std::uint8_t* value = data.data() + at;
-        at += pixelBytes;
-        for (std::uint8_t pixel = 0; pixel < count; ++pixel) put(runColor(value, pixel));
+        at += valueBytes;
+        switch (m_encoding) {
+          case Encoding::Rle4: fill(count, m_colors[*value >> 4], m_colors[*value & 0x0F]); break;
+          case Encoding::Rle24: fill(count, bgrxAt(value)); break;
+          default: fill(count, m_colors[*value]); break;
+        }
         continue;
       }
       if (at == end) return;
       const std::uint8_t escape = data[at++];
       if (escape == 0) {  // end of line
-        m_x = 0;
-        ++m_y;
+        moveTo(0, m_y + 1);
       } else if (escape == 1) {  // end of bitmap
         return;
       } else if (escape == 2) {  // jump right and up
         if (end - at < 2) return;
-        m_x += data[at];
-        m_y += data[at + 1];
-        at += 2;
         // The position may reach the row's end or the picture's top, where
         // nothing more can be drawn; past either the data is damaged.
-        if (m_x > m_width || m_y > m_height) notValid();
+        if (m_x + data[at] > m_width || m_y + data[at + 1] > m_height) notValid();
+        moveTo(m_x + data[at], m_y + data[at + 1]);
+        at += 2;
       } else {  // `escape` literal pixels, padded to a 16-bit boundary
         startRun(escape);
         const std::size_t bytes = literalBytes(escape);
-        const std::size_t present = std::min(bytes, end - at);
-        for (std::uint8_t pixel = 0; pixel < escape; ++pixel) {
-          const auto color = literalColor(data.subspan(at, present), pixel);
-          if (!color) return;
-          put(*color);
-        }
+        const bool complete = end - at >= bytes;
+        literal(escape, data.subspan(at, std::min(bytes, end - at)));
+        if (!complete) return;
         at += std::min(bytes + bytes % 2, end - at);
       }
     }
   }
 
- private:
+  // Moves forward to (x, y): the pixels passed over are skipped. Runs and
+  // moves only go right and up, so everything before the position is done.
+  void moveTo(std::uint64_t x, std::uint64_t y) {
+    fillSkippedUntil(std::min(y * m_width + x, m_width * m_height));
+    m_x = x;
+    m_y = y;
+  }
+  void fillSkippedUntil(std::uint64_t end) {
+    std::uint8_t* pixel = m_rows.data() + m_done * 4;
+    for (; m_done < end; ++m_done, pixel += 4) std::memcpy(pixel, &m_background, 4);
+  }
+  static std::uint32_t bgrxAt(const std::uint8_t* bytes) {
+    return bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[2]) << 16;
+  }
   void startRun(std::uint64_t count) {
     if (m_y >= m_height || count > m_width - m_x) notValid();
   }
-  void put(std::uint32_t bgrx) {
-    storePixel(m_rows.data() + (m_y * m_width + m_x) * 4, bgrx);
-    ++m_x;
-  }
-  std::uint32_t runColor(const std::uint8_t* value, std::uint8_t pixel) const {
-    switch (m_encoding) {
-      case Encoding::Rle4: return m_colors[pixel % 2 == 0 ? *value >> 4 : *value & 0x0F];
-      case Encoding::Rle24: return value[0] | value[1] << 8 | value[2] << 16;
-      default: return m_colors[*value];
+  std::uint8_t* position() { return m_rows.data() + (m_y * m_width + m_x) * 4; }
+  // `count` pixels taking the two colours in turn (one colour: both alike).
+  void fill(std::uint64_t count, std::uint32_t even, std::uint32_t odd) {
+    std::uint8_t* pixel = position();
+    for (std::uint64_t index = 0; index < count; ++index, pixel += 4) {
+      const std::uint32_t bgrx = index % 2 == 0 ? even : odd;
+      std::memcpy(pixel, &bgrx, 4);
     }
+    advance(count);
+  }
+  void fill(std::uint64_t count, std::uint32_t bgrx) {
+    std::uint8_t* pixel = position();
+    for (std::uint64_t index = 0; index < count; ++index, pixel += 4) std::memcpy(pixel, &bgrx, 4);
+    advance(count);
+  }
+  void advance(std::uint64_t count) {
+    m_x += count;
+    m_done = m_y * m_width + m_x;
   }
   std::size_t literalBytes(std::uint8_t count) const {
     switch (m_encoding) {
@@ -232,40 +265,39 @@ class RleDecoder {
       default: return count;
     }
   }
-  std::optional<std::uint32_t> literalColor(std::span<const std::uint8_t> bytes,
-                                            std::uint8_t pixel) const {
-    switch (m_encoding) {
-      case Encoding::Rle4:
-        if (pixel / 2u >= bytes.size()) return std::nullopt;
-        return m_colors[pixel % 2 == 0 ? bytes[pixel / 2] >> 4 : bytes[pixel / 2] & 0x0F];
-      case Encoding::Rle24: {
-        const std::size_t at = std::size_t{pixel} * 3;
-        if (at + 3 > bytes.size()) return std::nullopt;
-        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16;
+  // The literal's pixels that `bytes` holds: all of them unless the data
+  // ends inside it.
+  void literal(std::uint8_t count, std::span<const std::uint8_t> bytes) {
+    std::uint8_t* pixel = position();
+    std::uint64_t written = 0;
+    for (; written < count; ++written, pixel += 4) {
+      std::uint32_t bgrx;
+      if (m_encoding == Encoding::Rle4) {
+        if (written / 2 >= bytes.size()) break;
+        const std::uint8_t pair = bytes[written / 2];
+        bgrx = m_colors[written % 2 == 0 ? pair >> 4 : pair & 0x0F];
+      } else if (m_encoding == Encoding::Rle24) {
+        if (written * 3 + 3 > bytes.size()) break;
+        bgrx = bgrxAt(bytes.data() + written * 3);
+      } else {
+        if (written >= bytes.size()) break;
+        bgrx = m_colors[bytes[written]];
       }
-      default:
-        if (pixel >= bytes.size()) return std::nullopt;
-        return m_colors[bytes[pixel]];
+      std::memcpy(pixel, &bgrx, 4);
     }
+    advance(written);
   }
 
   Encoding m_encoding;
   const std::array<std::uint32_t, 256>& m_colors;
+  std::uint32_t m_background;
   std::uint64_t m_width;
   std::uint64_t m_height;
   PixelRows& m_rows;
   std::uint64_t m_x = 0;
   std::uint64_t m_y = 0;  // rows from the bottom
+  std::uint64_t m_done = 0;  // pixels, counted from the bottom left, that are set
 };
-
-// Rows of `width` 32-bit pixels, all of one colour.
-PixelRows filledRows(std::uint64_t width, std::uint64_t height, std::uint32_t bgrx) {
-  PixelRows rows(width * height * 4);
-  if (bgrx != 0) {
-    for (std::size_t offset = 0; offset < rows.size(); offset += 4) storePixel(rows.data() + offset, bgrx);
-  }
-  return rows;
-}
 
 std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start, std::uint64_t entries,
                                    std::uint64_t entrySize) {
@@ -416,8 +448,8 @@ TBitmap readBmp(const ByteSource& file) {
   }
 
   // Run-length data decodes into the display's depth. Pixels the data skips
-  // (with jumps, early line ends or an early end) keep colour index 0, as
-  // they would in a file whose rows were all zero bytes.
+  // show colour index 0, as they would in a file whose rows were all zero
+  // bytes.
   if (fileSize > kMaxWholeFileBytes) notValid();
   auto wholeFile = std::make_shared<std::vector<std::uint8_t>>(file.bytesAt(0, fileSize));
   const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : available;
@@ -429,8 +461,8 @@ TBitmap readBmp(const ByteSource& file) {
   for (std::size_t index = 0; index < colors.size() && index < colorTable.size(); ++index) {
     colors[index] = bgrxOf(colorTable[index]);
   }
-  PixelRows rows = filledRows(width, height, encoding == Encoding::Rle24 ? 0 : colors[0]);
-  RleDecoder(encoding, colors, width, height, rows).decode(data);
+  PixelRows rows(static_cast<std::size_t>(heldStride * height));
+  RleDecoder(encoding, colors, encoding == Encoding::Rle24 ? 0 : colors[0], width, height, rows).decode(data);
 
   auto format = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
                                                     std::move(colorTable));
