@@ -346,15 +346,17 @@ TBitmap readBmp(const ByteSource& file) {
   const RowOrder order = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
 
   const Encoding encoding = encodingOf(header);
-  const bool decodes = encoding != Encoding::Rows;
+  const bool runLength = encoding == Encoding::Rle8 || encoding == Encoding::Rle4 || encoding == Encoding::Rle24;
   // Run-length data is always stored bottom row first.
-  if (encoding != Encoding::Rows && encoding != Encoding::AlphaBitFields && order == RowOrder::TopDown) {
-    notValid();
-  }
+  if (runLength && order == RowOrder::TopDown) notValid();
+  // Every encoding but plain rows decodes into the display's depth and
+  // keeps the whole file for saving.
+  const bool decodes = encoding != Encoding::Rows;
   const int depth = header.bitsPerPixel;
   // A picture too large to hold fails before anything is allocated for it.
   if (!fitsPictureLimits(width, height, depth)) notValid();
   if (decodes && !fitsPictureLimits(width, height, TBitmap::kDisplayBitsPerPixel)) notValid();
+  if (decodes && fileSize > kMaxWholeFileBytes) notValid();
   const std::uint64_t fileStride = TBitmap::rowStride(width, depth);
   const std::uint64_t heldStride = decodes ? TBitmap::rowStride(width, TBitmap::kDisplayBitsPerPixel) : fileStride;
 
@@ -430,7 +432,6 @@ TBitmap readBmp(const ByteSource& file) {
 
     // Alpha bit fields: the colours through the red, green and blue masks,
     // held in the display's depth like any other compression.
-    if (fileSize > kMaxWholeFileBytes) notValid();
     PixelRows display(static_cast<std::size_t>(heldStride * height));
     bitmap.withPixelAccess([&](const auto& pixels) {
       for (int y = 0; y < h; ++y) {
@@ -450,7 +451,6 @@ TBitmap readBmp(const ByteSource& file) {
   // Run-length data decodes into the display's depth. Pixels the data skips
   // show colour index 0, as they would in a file whose rows were all zero
   // bytes.
-  if (fileSize > kMaxWholeFileBytes) notValid();
   auto wholeFile = std::make_shared<std::vector<std::uint8_t>>(file.bytesAt(0, fileSize));
   const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : available;
   const auto data = std::span<const std::uint8_t>(*wholeFile).subspan(

@@ -1,9 +1,11 @@
 #include "picture/bmp_reader.h"
 
+#include "picture/commands.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,23 @@ constexpr TColor kBlue = rgbColor(0, 0, 0xFF);
 const std::string kNotValid(kBitmapNotValid);
 const std::string kReadError(kStreamReadError);
 
-// The message reading `bytes` fails with, or "" when it reads.
-std::string readFailure(const std::vector<std::uint8_t>& bytes) {
+// The message LOAD of `bytes` fails with, or "" when it loads. A failed
+// load must leave both slots and the view as they were.
+std::string loadFailure(const std::vector<std::uint8_t>& bytes) {
+  TempFolder folder;
+  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
+  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
+  PictureSlot initial(6, 6, PictureSlot::Sizing::Fixed);
+  const TPicture before(makeRgbBitmap({{kRed, kGreen}}));
+  working.assign(before);
+  initial.assign(before);
   try {
-    readBmp(bytes);
+    loadCommand({working, snapshot, initial}, folder.write("picture.bmp", bytes));
   } catch (const CommandError& error) {
+    EXPECT_TRUE(working.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
+    EXPECT_TRUE(initial.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
+    EXPECT_TRUE(snapshot.Picture().empty());
+    EXPECT_EQ(working.viewWidth(), 2);
     return error.what();
   }
   return "";
@@ -296,8 +310,9 @@ TEST(BmpReaderTest, DecodesRunLengthFilesIntoTheDisplayDepth) {
   }
 }
 
-// Damaged files, each with the message the user sees. Every case was
-// once a way for a reader to crash, loop or allocate without limit.
+// Damaged files, each with the message the user sees and the slots left as
+// they were. Every case was once a way for a reader to crash, loop or
+// allocate without limit.
 TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
   const auto cut = [](std::vector<std::uint8_t> bytes, std::size_t size) {
     bytes.resize(size);
@@ -403,7 +418,7 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(readFailure(row.bytes), row.message);
+    EXPECT_EQ(loadFailure(row.bytes), row.message);
   }
 }
 
