@@ -61,11 +61,21 @@ std::string jsonString(std::string_view text) {
   std::string quoted = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[7];
@@ -94,7 +104,8 @@ std::string describe(const TPicture& picture) {
     fields += number("bitsPerPixel", file.bitsPerPixel);
     fields += number("headerSize", file.headerSize) + number("compression", file.compression);
     fields += text("rowOrder", bitmap->rowOrder() == RowOrder::TopDown ? "top-down" : "bottom-up");
-    fields += number("colorTableEntries", static_cast<long long>(bitmap->format().colorTable().size()));
+    fields +=
+        number("colorTableEntries", static_cast<long long>(bitmap->format().colorTable().size()));
   } else if (const TIcon* icon = picture.icon()) {
     fields += text("kind", "icon");
     fields += number("width", icon->width) + number("height", icon->height);
@@ -103,7 +114,9 @@ std::string describe(const TPicture& picture) {
     fields += number("shownBitsPerPixel", icon->shown.bitsPerPixel);
   } else if (const TMetafile* metafile = picture.metafile()) {
     fields += text("kind", "metafile");
-    fields += text("format", metafile->enhanced ? "emf" : metafile->placeable ? "placeable wmf" : "wmf");
+    fields += text("format", metafile->enhanced    ? "emf"
+                             : metafile->placeable ? "placeable wmf"
+                                                   : "wmf");
     fields += number("width", metafile->width) + number("height", metafile->height);
   }
   return fields;
@@ -114,7 +127,8 @@ TBitmap renderedCopy(TBitmap bitmap) {
   const int width = bitmap.width();
   const int height = bitmap.height();
   if (width == 0) return bitmap;
-  const auto stride = static_cast<std::size_t>(TBitmap::rowStride(static_cast<std::uint64_t>(width), 24));
+  const auto stride =
+      static_cast<std::size_t>(TBitmap::rowStride(static_cast<std::uint64_t>(width), 24));
   PixelRows rows(stride * static_cast<std::size_t>(height));
   bitmap.withPixelAccess([&](const auto& pixels) {
     for (int y = 0; y < height; ++y) {
@@ -226,7 +240,8 @@ BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
       inputs.push_back(argument);
     }
   }
-  if (inputs.size() != 1) throw UsageError(inputs.empty() ? "no input file" : "more than one input file");
+  if (inputs.size() != 1)
+    throw UsageError(inputs.empty() ? "no input file" : "more than one input file");
   if (!output) throw UsageError("no output file (-o OUTPUT)");
   if (render) return RenderRequest{std::string(inputs[0]), std::string(*output)};
   run.input = inputs[0];
@@ -271,7 +286,8 @@ int runBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
     output << usageText();
     return kDone;
   }
-  if (const auto* run = std::get_if<RunRequest>(&request)) return runSteps(*run, errors, errorsIsTerminal);
+  if (const auto* run = std::get_if<RunRequest>(&request))
+    return runSteps(*run, errors, errorsIsTerminal);
   if (const auto* info = std::get_if<InfoRequest>(&request)) return runInfo(*info, output);
   return runRender(std::get<RenderRequest>(request), errors);
 }

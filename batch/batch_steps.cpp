@@ -10,7 +10,9 @@ namespace {
 constexpr BatchStep kSteps[] = {
     {"--scatter", "TEXT", "scatter points: every pixel from a random one in a square of side TEXT",
      "scatter",
-     [](BatchSession& session, std::string_view text) { scatterPoints(session.effectTarget(), text); }},
+     [](BatchSession& session, std::string_view text) {
+       scatterPoints(session.effectTarget(), text);
+     }},
     {"--step-back", "", "put back the picture from before the last effect", "step back",
      [](BatchSession& session, std::string_view) { stepBackCommand(session.slots()); }},
     {"--initial", "", "put back the picture as loaded", "initial image",

@@ -28,7 +28,8 @@ enum class Sample { Rgb24, Indexed8, Rle8 };
 class BenchFolder {
  public:
   BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dapplix-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "dapplix-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     m_path = pattern;
   }
@@ -54,7 +55,8 @@ TBitmap runsPicture() {
   std::vector<std::uint8_t> indexes(static_cast<std::size_t>(kWidth) * kHeight);
   for (std::size_t at = 0; at < indexes.size();) {
     const std::size_t run = std::min<std::size_t>(1 + generator() % 24, indexes.size() - at);
-    std::fill_n(indexes.begin() + static_cast<std::ptrdiff_t>(at), run, static_cast<std::uint8_t>(generator()));
+    std::fill_n(indexes.begin() + static_cast<std::ptrdiff_t>(at), run,
+                static_cast<std::uint8_t>(generator()));
     at += run;
   }
   const std::vector<std::uint8_t> encoded = encodeRle8(indexes, kWidth, kHeight);
@@ -62,7 +64,8 @@ TBitmap runsPicture() {
   auto head = bmpFileContent(palette).head;
   // The noise picture's headers with the run-length fields and size put in.
   const auto put32 = [&](std::size_t at, std::uint32_t value) {
-    for (int byte = 0; byte < 4; ++byte) head[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+    for (int byte = 0; byte < 4; ++byte)
+      head[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
   };
   put32(2, static_cast<std::uint32_t>(head.size() + encoded.size()));
   put32(18, kWidth);
@@ -102,7 +105,8 @@ void plainCopy(const std::string& from, const std::string& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   for (ssize_t count; (count = ::read(in, buffer.data(), buffer.size())) > 0;) {
-    if (::write(out, buffer.data(), static_cast<std::size_t>(count)) != count) throw std::runtime_error("write failed");
+    if (::write(out, buffer.data(), static_cast<std::size_t>(count)) != count)
+      throw std::runtime_error("write failed");
   }
   ::close(in);
   ::close(out);
@@ -121,7 +125,8 @@ void timeWrites(benchmark::State& state, Target target, const std::string& out, 
     }
     write();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(out)));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(out)));
 }
 
 void copyFile(benchmark::State& state, Sample sample, Target target) {
@@ -157,14 +162,20 @@ void writeEditedRle(benchmark::State& state) {
 
 // Group/baseline is the plain copy into a new file; bench_main prints every
 // other benchmark's time against it.
-#define FILE_BENCHMARKS(group, sample)                                                                  \
-  BENCHMARK_CAPTURE(copyFile, new, sample, Target::NewFile)->Name(group "/baseline")->Unit(benchmark::kMillisecond);   \
-  BENCHMARK_CAPTURE(readFile, read, sample)->Name(group "/read")->Unit(benchmark::kMillisecond);                       \
-  BENCHMARK_CAPTURE(writeFile, new, sample, Target::NewFile)->Name(group "/write")->Unit(benchmark::kMillisecond);     \
-  BENCHMARK_CAPTURE(writeFile, over, sample, Target::ExistingFile)                                                     \
-      ->Name(group "/write-over")                                                                                      \
-      ->Unit(benchmark::kMillisecond);                                                                                 \
-  BENCHMARK_CAPTURE(copyFile, over, sample, Target::ExistingFile)->Name(group "/copy-over")->Unit(benchmark::kMillisecond)
+#define FILE_BENCHMARKS(group, sample)                                                           \
+  BENCHMARK_CAPTURE(copyFile, new, sample, Target::NewFile)                                      \
+      ->Name(group "/baseline")                                                                  \
+      ->Unit(benchmark::kMillisecond);                                                           \
+  BENCHMARK_CAPTURE(readFile, read, sample)->Name(group "/read")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(writeFile, new, sample, Target::NewFile)                                     \
+      ->Name(group "/write")                                                                     \
+      ->Unit(benchmark::kMillisecond);                                                           \
+  BENCHMARK_CAPTURE(writeFile, over, sample, Target::ExistingFile)                               \
+      ->Name(group "/write-over")                                                                \
+      ->Unit(benchmark::kMillisecond);                                                           \
+  BENCHMARK_CAPTURE(copyFile, over, sample, Target::ExistingFile)                                \
+      ->Name(group "/copy-over")                                                                 \
+      ->Unit(benchmark::kMillisecond)
 
 FILE_BENCHMARKS("Bmp24", Sample::Rgb24);
 FILE_BENCHMARKS("Bmp8", Sample::Indexed8);

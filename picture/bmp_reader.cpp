@@ -146,7 +146,8 @@ bool isContiguous(std::uint32_t mask) {
 }
 
 std::uint32_t bgrxOf(TColor color) {
-  return static_cast<std::uint32_t>(blueOf(color)) | static_cast<std::uint32_t>(greenOf(color)) << 8 |
+  return static_cast<std::uint32_t>(blueOf(color)) |
+         static_cast<std::uint32_t>(greenOf(color)) << 8 |
          static_cast<std::uint32_t>(redOf(color)) << 16;
 }
 
@@ -165,8 +166,8 @@ void storePixel(std::uint8_t* pixel, std::uint32_t bgrx) {
 // outside the rows.
 class RleDecoder {
  public:
-  RleDecoder(Encoding encoding, const std::array<std::uint32_t, 256>& colors, std::uint32_t background,
-             std::uint64_t width, std::uint64_t height, PixelRows& rows)
+  RleDecoder(Encoding encoding, const std::array<std::uint32_t, 256>& colors,
+             std::uint32_t background, std::uint64_t width, std::uint64_t height, PixelRows& rows)
       : m_encoding(encoding),
         m_colors(colors),
         m_background(background),
@@ -192,9 +193,15 @@ class RleDecoder {
         const std::uint8_t* value = data.data() + at;
         at += valueBytes;
         switch (m_encoding) {
-          case Encoding::Rle4: fill(count, m_colors[*value >> 4], m_colors[*value & 0x0F]); break;
-          case Encoding::Rle24: fill(count, bgrxAt(value)); break;
-          default: fill(count, m_colors[*value]); break;
+          case Encoding::Rle4:
+            fill(count, m_colors[*value >> 4], m_colors[*value & 0x0F]);
+            break;
+          case Encoding::Rle24:
+            fill(count, bgrxAt(value));
+            break;
+          default:
+            fill(count, m_colors[*value]);
+            break;
         }
         continue;
       }
@@ -234,7 +241,8 @@ class RleDecoder {
     for (; m_done < end; ++m_done, pixel += 4) std::memcpy(pixel, &m_background, 4);
   }
   static std::uint32_t bgrxAt(const std::uint8_t* bytes) {
-    return bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 | static_cast<std::uint32_t>(bytes[2]) << 16;
+    return bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16;
   }
   void startRun(std::uint64_t count) {
     if (m_y >= m_height || count > m_width - m_x) notValid();
@@ -260,9 +268,12 @@ class RleDecoder {
   }
   std::size_t literalBytes(std::uint8_t count) const {
     switch (m_encoding) {
-      case Encoding::Rle4: return (count + 1) / 2;
-      case Encoding::Rle24: return std::size_t{count} * 3;
-      default: return count;
+      case Encoding::Rle4:
+        return (count + 1) / 2;
+      case Encoding::Rle24:
+        return std::size_t{count} * 3;
+      default:
+        return count;
     }
   }
   // The literal's pixels that `bytes` holds: all of them unless the data
@@ -295,12 +306,12 @@ class RleDecoder {
   std::uint64_t m_height;
   PixelRows& m_rows;
   std::uint64_t m_x = 0;
-  std::uint64_t m_y = 0;  // rows from the bottom
+  std::uint64_t m_y = 0;     // rows from the bottom
   std::uint64_t m_done = 0;  // pixels, counted from the bottom left, that are set
 };
 
-std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start, std::uint64_t entries,
-                                   std::uint64_t entrySize) {
+std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start,
+                                   std::uint64_t entries, std::uint64_t entrySize) {
   const auto bytes = file.bytesAt(start, entries * entrySize);
   std::vector<TColor> table;
   table.reserve(static_cast<std::size_t>(entries));
@@ -342,11 +353,13 @@ TBitmap readBmp(const ByteSource& file) {
   if (header.width <= 0) notValid();
   if (header.height == 0) notValid();
   const std::uint64_t width = static_cast<std::uint64_t>(header.width);
-  const std::uint64_t height = static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
+  const std::uint64_t height =
+      static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
   const RowOrder order = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
 
   const Encoding encoding = encodingOf(header);
-  const bool runLength = encoding == Encoding::Rle8 || encoding == Encoding::Rle4 || encoding == Encoding::Rle24;
+  const bool runLength =
+      encoding == Encoding::Rle8 || encoding == Encoding::Rle4 || encoding == Encoding::Rle24;
   // Run-length data is always stored bottom row first.
   if (runLength && order == RowOrder::TopDown) notValid();
   // Every encoding but plain rows decodes into the display's depth and
@@ -358,7 +371,8 @@ TBitmap readBmp(const ByteSource& file) {
   if (decodes && !fitsPictureLimits(width, height, TBitmap::kDisplayBitsPerPixel)) notValid();
   if (decodes && fileSize > kMaxWholeFileBytes) notValid();
   const std::uint64_t fileStride = TBitmap::rowStride(width, depth);
-  const std::uint64_t heldStride = decodes ? TBitmap::rowStride(width, TBitmap::kDisplayBitsPerPixel) : fileStride;
+  const std::uint64_t heldStride =
+      decodes ? TBitmap::rowStride(width, TBitmap::kDisplayBitsPerPixel) : fileStride;
 
   // Bit-field masks follow a header shorter than 52 bytes and lie inside a
   // longer one. Files without masks read through their depth's implicit ones.
@@ -379,7 +393,8 @@ TBitmap readBmp(const ByteSource& file) {
       masks = read;
       position += maskBytes;
     }
-    if (!isContiguous(masks->red) || !isContiguous(masks->green) || !isContiguous(masks->blue)) notValid();
+    if (!isContiguous(masks->red) || !isContiguous(masks->green) || !isContiguous(masks->blue))
+      notValid();
   }
 
   // The colour table: biClrUsed entries, or the depth's full table when that
@@ -389,8 +404,9 @@ TBitmap readBmp(const ByteSource& file) {
   const bool core = header.kind == HeaderKind::Core;
   const std::uint64_t entrySize = core ? 3 : 4;
   const std::uint64_t fullTable = depth <= 8 ? std::uint64_t{1} << depth : 0;
-  const std::uint64_t spaceBeforeRows = pixelOffset > position ? (pixelOffset - position) / entrySize : 0;
-  const std::uint64_t declaredEntries = core                      ? std::min(fullTable, spaceBeforeRows)
+  const std::uint64_t spaceBeforeRows =
+      pixelOffset > position ? (pixelOffset - position) / entrySize : 0;
+  const std::uint64_t declaredEntries = core ? std::min(fullTable, spaceBeforeRows)
                                         : header.colorsUsed != 0 ? header.colorsUsed
                                                                  : fullTable;
   if (position + declaredEntries * entrySize > fileSize) streamReadError();
@@ -440,11 +456,12 @@ TBitmap readBmp(const ByteSource& file) {
         for (int x = 0; x < w; ++x) storePixel(out + 4 * x, bgrxOf(pixels.read(x, y)));
       }
     });
-    auto displayFormat = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
-                                                             format->colorTable());
+    auto displayFormat = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel,
+                                                             std::nullopt, format->colorTable());
     TBitmap decoded(w, h, std::move(displayFormat), order, std::move(display));
     decoded.setFileFields(fields);
-    decoded.setEncodedFile(std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, fileSize)));
+    decoded.setEncodedFile(
+        std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, fileSize)));
     return decoded;
   }
 
@@ -453,8 +470,9 @@ TBitmap readBmp(const ByteSource& file) {
   // bytes.
   auto wholeFile = std::make_shared<std::vector<std::uint8_t>>(file.bytesAt(0, fileSize));
   const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : available;
-  const auto data = std::span<const std::uint8_t>(*wholeFile).subspan(
-      static_cast<std::size_t>(pixelOffset), static_cast<std::size_t>(std::min(claimed, available)));
+  const auto data = std::span<const std::uint8_t>(*wholeFile)
+                        .subspan(static_cast<std::size_t>(pixelOffset),
+                                 static_cast<std::size_t>(std::min(claimed, available)));
 
   // Indexes past the table read as black, as in uncompressed files.
   std::array<std::uint32_t, 256> colors{};
@@ -462,7 +480,8 @@ TBitmap readBmp(const ByteSource& file) {
     colors[index] = bgrxOf(colorTable[index]);
   }
   PixelRows rows(static_cast<std::size_t>(heldStride * height));
-  RleDecoder(encoding, colors, encoding == Encoding::Rle24 ? 0 : colors[0], width, height, rows).decode(data);
+  RleDecoder(encoding, colors, encoding == Encoding::Rle24 ? 0 : colors[0], width, height, rows)
+      .decode(data);
 
   auto format = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
                                                     std::move(colorTable));

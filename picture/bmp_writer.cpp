@@ -83,7 +83,8 @@ FileContent infoFile(const TBitmap& bitmap) {
   // BITMAPINFOHEADER
   out.u32(BitmapFileFields::kInfoHeaderSize);
   out.u32(static_cast<std::uint32_t>(bitmap.width()));
-  const std::int32_t height = bitmap.rowOrder() == RowOrder::TopDown ? -bitmap.height() : bitmap.height();
+  const std::int32_t height =
+      bitmap.rowOrder() == RowOrder::TopDown ? -bitmap.height() : bitmap.height();
   out.u32(static_cast<std::uint32_t>(height));
   out.u16(1);
   out.u16(static_cast<std::uint32_t>(bitmap.bitsPerPixel()));

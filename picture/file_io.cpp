@@ -55,8 +55,9 @@ void writeInPlace(const std::string& path, const FileContent& content) {
 std::string temporaryName(const std::filesystem::path& folder) {
   static std::uint64_t counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::uint64_t mixed = (static_cast<std::uint64_t>(now) ^ (std::uint64_t{static_cast<unsigned>(::getpid())} << 32)) +
-                              0x9E3779B97F4A7C15ull * ++counter;
+  const std::uint64_t mixed =
+      (static_cast<std::uint64_t>(now) ^ (std::uint64_t{static_cast<unsigned>(::getpid())} << 32)) +
+      0x9E3779B97F4A7C15ull * ++counter;
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(mixed));
   return (folder / (std::string(".dapplix-") + suffix + ".tmp")).string();

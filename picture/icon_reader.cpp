@@ -11,7 +11,6 @@
 
 namespace {
 
-
 constexpr std::uint16_t kIconType = 1;
 constexpr std::size_t kDirectoryHeaderSize = 6;
 constexpr std::size_t kDirectoryEntrySize = 16;
@@ -44,13 +43,24 @@ std::optional<IconImage> pngImage(std::span<const std::uint8_t> bytes) {
   if (!fitsTheLimits(width, height)) return std::nullopt;
   int channels = 0;
   switch (colorType) {
-    case 0: case 3: channels = 1; break;
-    case 2: channels = 3; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
-    default: return std::nullopt;
+    case 0:
+    case 3:
+      channels = 1;
+      break;
+    case 2:
+      channels = 3;
+      break;
+    case 4:
+      channels = 2;
+      break;
+    case 6:
+      channels = 4;
+      break;
+    default:
+      return std::nullopt;
   }
-  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16) return std::nullopt;
+  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16)
+    return std::nullopt;
   IconImage image;
   image.coding = IconImage::Coding::Png;
   image.width = static_cast<int>(width);
@@ -81,7 +91,8 @@ std::optional<IconImage> bmpImage(std::span<const std::uint8_t> bytes) {
     const std::uint64_t height = static_cast<std::uint64_t>(doubledHeight) / 2;
     if (!fitsTheLimits(static_cast<std::uint64_t>(width), height)) return std::nullopt;
     const std::uint64_t tableEntries = colorsUsed != 0 ? colorsUsed : depth <= 8 ? 1u << depth : 0;
-    const std::uint64_t colorRows = TBitmap::rowStride(static_cast<std::uint64_t>(width), depth) * height;
+    const std::uint64_t colorRows =
+        TBitmap::rowStride(static_cast<std::uint64_t>(width), depth) * height;
     if (headerSize + tableEntries * 4 + colorRows > bytes.size()) return std::nullopt;
     IconImage image;
     image.coding = IconImage::Coding::Bmp;
@@ -121,7 +132,8 @@ TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
     const std::uint64_t size = directory.u32();
     const std::uint64_t offset = directory.u32();
     if (offset + size > bytes.size()) continue;
-    const auto data = bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    const auto data =
+        bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
     std::optional<IconImage> image = pngImage(data);
     if (!image) image = bmpImage(data);
     if (!image) continue;
