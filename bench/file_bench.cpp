@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -96,8 +97,6 @@ const SampleFile& sampleFile(Sample sample) {
   return files[sample] = SampleFile{path, std::filesystem::file_size(path)};
 }
 
-enum class Target { NewFile, ExistingFile };
-
 // What a plain copy program does: read and write through one buffer that
 // stays (so no fresh memory is touched on the way).
 void plainCopy(const std::string& from, const std::string& to) {
@@ -112,72 +111,89 @@ void plainCopy(const std::string& from, const std::string& to) {
   ::close(out);
 }
 
-// Writing a new file, or over one (ext4 then starts writing the new data to
-// disk at once, for a plain program's truncate and our rename alike). A new
-// file's old namesake is removed outside the timing.
-template <class Write>
-void timeWrites(benchmark::State& state, Target target, const std::string& out, Write&& write) {
+// Times `run` and reports its wall-clock rate as MB/s of `bytes()` (the
+// file read or written): a write waits for the disk as much as it computes.
+// A file `removedFirst` is removed before each run, outside the timing.
+template <class Run, class Bytes>
+void timeRuns(benchmark::State& state, Run&& run, Bytes&& bytes, const std::string& removedFirst) {
+  double seconds = 0;
   for (auto _ : state) {
-    if (target == Target::NewFile) {
+    if (!removedFirst.empty()) {
       state.PauseTiming();
-      ::unlink(out.c_str());
+      ::unlink(removedFirst.c_str());
       state.ResumeTiming();
     }
-    write();
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.SetBytesProcessed(
-      static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(out)));
+  state.counters["MB/s"] = static_cast<double>(bytes()) * state.iterations() / 1e6 / seconds;
 }
+
+// Writing a new file, or over an old one, which makes ext4 start putting the
+// new data on disk at once: for a plain program's truncate and for our
+// rename alike.
+enum class Target { NewFile, ExistingFile };
 
 void copyFile(benchmark::State& state, Sample sample, Target target) {
   const SampleFile& file = sampleFile(sample);
   const std::string out = folder().path("copy.bmp");
-  timeWrites(state, target, out, [&] { plainCopy(file.path, out); });
+  timeRuns(
+      state, [&] { plainCopy(file.path, out); }, [&] { return file.bytes; },
+      target == Target::NewFile ? out : "");
 }
 
 void readFile(benchmark::State& state, Sample sample) {
   const SampleFile& file = sampleFile(sample);
-  for (auto _ : state) {
-    TPicture picture = loadPictureFile(file.path);
-    benchmark::DoNotOptimize(picture);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
+  timeRuns(
+      state,
+      [&] {
+        TPicture picture = loadPictureFile(file.path);
+        benchmark::DoNotOptimize(picture);
+      },
+      [&] { return file.bytes; }, "");
+}
+
+void writeFile(benchmark::State& state, const TPicture& picture, Target target) {
+  const std::string out = folder().path("written.bmp");
+  timeRuns(
+      state, [&] { savePictureFile(picture, out); },
+      [&] { return std::filesystem::file_size(out); }, target == Target::NewFile ? out : "");
 }
 
 void writeFile(benchmark::State& state, Sample sample, Target target) {
-  const TPicture picture = loadPictureFile(sampleFile(sample).path);
-  const std::string out = folder().path("written.bmp");
-  timeWrites(state, target, out, [&] { savePictureFile(picture, out); });
+  writeFile(state, loadPictureFile(sampleFile(sample).path), target);
 }
 
 // A run-length picture after an effect: written uncompressed at 32 bits.
 void writeEditedRle(benchmark::State& state) {
   TPicture picture = loadPictureFile(sampleFile(Sample::Rle8).path);
   picture.bitmap()->setPixel(0, 0, clWhite);
-  const std::string out = folder().path("written.bmp");
-  timeWrites(state, Target::NewFile, out, [&] { savePictureFile(picture, out); });
+  writeFile(state, picture, Target::NewFile);
 }
 
+// Each group's baseline is the plain copy into a new file; bench_main prints
+// every other benchmark's time against it.
+void registerGroup(const std::string& group, Sample sample) {
+  const auto add = [&](const std::string& name, auto function) {
+    benchmark::RegisterBenchmark((group + "/" + name).c_str(), function)
+        ->Unit(benchmark::kMillisecond);
+  };
+  add("baseline", [sample](benchmark::State& state) { copyFile(state, sample, Target::NewFile); });
+  add("read", [sample](benchmark::State& state) { readFile(state, sample); });
+  add("write", [sample](benchmark::State& state) { writeFile(state, sample, Target::NewFile); });
+  add("write-over",
+      [sample](benchmark::State& state) { writeFile(state, sample, Target::ExistingFile); });
+  add("copy-over",
+      [sample](benchmark::State& state) { copyFile(state, sample, Target::ExistingFile); });
+  if (sample == Sample::Rle8) add("write-edited", writeEditedRle);
+}
+
+const bool kRegistered = [] {
+  registerGroup("Bmp24", Sample::Rgb24);
+  registerGroup("Bmp8", Sample::Indexed8);
+  registerGroup("Rle8", Sample::Rle8);
+  return true;
+}();
+
 }  // namespace
-
-// Group/baseline is the plain copy into a new file; bench_main prints every
-// other benchmark's time against it.
-#define FILE_BENCHMARKS(group, sample)                                                           \
-  BENCHMARK_CAPTURE(copyFile, new, sample, Target::NewFile)                                      \
-      ->Name(group "/baseline")                                                                  \
-      ->Unit(benchmark::kMillisecond);                                                           \
-  BENCHMARK_CAPTURE(readFile, read, sample)->Name(group "/read")->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(writeFile, new, sample, Target::NewFile)                                     \
-      ->Name(group "/write")                                                                     \
-      ->Unit(benchmark::kMillisecond);                                                           \
-  BENCHMARK_CAPTURE(writeFile, over, sample, Target::ExistingFile)                               \
-      ->Name(group "/write-over")                                                                \
-      ->Unit(benchmark::kMillisecond);                                                           \
-  BENCHMARK_CAPTURE(copyFile, over, sample, Target::ExistingFile)                                \
-      ->Name(group "/copy-over")                                                                 \
-      ->Unit(benchmark::kMillisecond)
-
-FILE_BENCHMARKS("Bmp24", Sample::Rgb24);
-FILE_BENCHMARKS("Bmp8", Sample::Indexed8);
-FILE_BENCHMARKS("Rle8", Sample::Rle8);
-BENCHMARK(writeEditedRle)->Name("Rle8/write-edited")->Unit(benchmark::kMillisecond);
