@@ -83,9 +83,6 @@ struct BmpBuilder {
     return out;
   }
 
-  // The bytes of the rows before `pixels`, for checking what a writer wrote.
-  std::size_t headBytes() const { return bytes().size() - pixels.size(); }
-
   static void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -99,8 +96,8 @@ struct BmpBuilder {
   }
 };
 
-// Rows of `height` x `rowBytes` stored bytes, each padded to 4 bytes with
-// zeros: `row(y)` gives stored row y's bytes.
+// Stored rows, each padded to 4 bytes with zeros: `row(y)` gives the bytes
+// of stored row y.
 template <class RowBytes>
 std::vector<std::uint8_t> paddedRows(int height, RowBytes&& row) {
   std::vector<std::uint8_t> out;
@@ -109,25 +106,5 @@ std::vector<std::uint8_t> paddedRows(int height, RowBytes&& row) {
     out.insert(out.end(), bytes.begin(), bytes.end());
     out.resize((out.size() + 3) / 4 * 4, 0);
   }
-  return out;
-}
-
-// A simple RLE8 encoder: runs of equal indexes, one end-of-line per row and
-// an end-of-bitmap; rows bottom first.
-inline std::vector<std::uint8_t> encodeRle8(const std::vector<std::vector<std::uint8_t>>& rowsBottomUp) {
-  std::vector<std::uint8_t> out;
-  for (const auto& row : rowsBottomUp) {
-    for (std::size_t x = 0; x < row.size();) {
-      std::size_t run = 1;
-      while (x + run < row.size() && run < 255 && row[x + run] == row[x]) ++run;
-      out.push_back(static_cast<std::uint8_t>(run));
-      out.push_back(row[x]);
-      x += run;
-    }
-    out.push_back(0);
-    out.push_back(0);
-  }
-  out.push_back(0);
-  out.push_back(1);
   return out;
 }
