@@ -10,15 +10,19 @@
 #include <optional>
 
 // What the window holds for its commands, without the window: the three
-// slots with the window's view sizes, the random source and the gauge.
+// slots with the window's view sizes, the random source, the gauge and the
+// colour list's selection.
 class BatchSession {
  public:
-  explicit BatchSession(std::optional<std::uint64_t> seed, ProgressSink* progress)
+  BatchSession(std::optional<std::uint64_t> seed, ProgressSink* progress)
       : m_random(seed ? ClockRandomSource(*seed) : ClockRandomSource()), m_gauge(progress) {}
 
   PictureSlots slots() { return {m_working, m_snapshot, m_initial}; }
   EffectTarget effectTarget() { return {m_working, m_snapshot, m_random, m_gauge}; }
   const PictureSlot& working() const { return m_working; }
+  // The colour list's selection, as the window's list starts: clBlack.
+  TColor selectedColor() const { return m_selectedColor; }
+  void setSelectedColor(TColor color) { m_selectedColor = color; }
 
  private:
   PictureSlot m_working{25, 24, PictureSlot::Sizing::AutoSize};
@@ -26,4 +30,5 @@ class BatchSession {
   PictureSlot m_initial{6, 6, PictureSlot::Sizing::Fixed};
   ClockRandomSource m_random;
   Gauge m_gauge;
+  TColor m_selectedColor = clBlack;
 };
