@@ -233,6 +233,7 @@ BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
     } else if (const BatchStep* step = render ? nullptr : findBatchStep(argument)) {
       StepCall call{step, {}};
       if (!step->argument.empty()) call.argument = valueOf(arguments, at);
+      if (step->check != nullptr) step->check(call.argument);
       run.steps.push_back(std::move(call));
     } else if (argument.size() > 1 && argument.front() == '-') {
       throw UsageError("unknown option " + std::string(argument));

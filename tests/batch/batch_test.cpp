@@ -1,5 +1,7 @@
 // dapplix-batch, run from outside as a user runs it.
+#include "effects/lines.h"
 #include "effects/random_source.h"
+#include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
@@ -93,7 +95,7 @@ TEST(BatchToolTest, HelpPrintsTheUsage) {
   TempFolder folder;
   const Outcome outcome = run(folder, {"--help"});
   EXPECT_EQ(outcome.status, 0);
-  for (const char* part : {"Usage:", "--scatter TEXT", "--step-back", "--initial", "--seed N", "--info", "--render"}) {
+  for (const char* part : {"Usage:", "--scatter TEXT", "--lines TEXT", "--frame TEXT", "--colour NAME", "--step-back", "--initial", "--seed N", "--info", "--render"}) {
     EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(outcome.err, "");
@@ -110,6 +112,8 @@ TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
       {"in.bmp", "-o", "a.bmp", "-o", "b.bmp"},
       {"in.bmp", "-o", "out.bmp", "--seed", "seven"},
       {"in.bmp", "-o", "out.bmp", "--seed", "-1"},
+      {"in.bmp", "-o", "out.bmp", "--colour", "clPink"},
+      {"in.bmp", "-o", "out.bmp", "--colour", "123"},  // a value needs its $
       {"--info"},
       {"--render", "in.bmp"},
       {"--help", "more"},
@@ -243,6 +247,35 @@ TEST(BatchToolTest, EffectsRunInOrderAndASeedMakesThemRepeatable) {
   // Without a seed the clock decides; the name is written as given.
   EXPECT_EQ(run(folder, {input, "-o", folder.path("copy")}).status, 0);
   EXPECT_EQ(fileBytes(folder.path("copy")), original);
+}
+
+// Each --frame takes the colour of the --colour before it, clBlack at first.
+TEST(BatchToolTest, LinesAndFramesMatchTheCoreWithTheColoursGiven) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> original = noiseFile(30, 20);
+  const std::string input = folder.write("in.bmp", original);
+
+  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
+  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
+  working.assign(TPicture(readBmp(original)));
+  ClockRandomSource random(11);
+  Gauge gauge;
+  const EffectTarget target{working, snapshot, random, gauge};
+  roughFrame(target, clBlack, "3");
+  drawLines(target, "4");
+  roughFrame(target, 0x0000FF, "5");
+  roughFrame(target, systemColor(0x0F), "2");
+  roughFrame(target, 0x00FF00, "$3");
+  const std::vector<std::uint8_t> expected = bmpFileContent(*working.Picture().bitmap()).bytes();
+
+  const Outcome outcome =
+      run(folder, {input, "--frame", "3", "--lines", "4", "--colour", "clRed", "--frame", "5", "--colour",
+                   "clBtnFace", "--frame", "2", "--colour", "$0000FF00", "--frame", "$3", "-o", folder.path("out"),
+                   "--seed", "11"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(fileBytes(folder.path("out")), expected);
+
+  EXPECT_EQ(run(folder, {input, "--lines", "x", "-o", folder.path("bad")}).err, "'x' is not a valid integer value.\n");
 }
 
 TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
