@@ -11,7 +11,9 @@
 // changes a bit: not a duplicate table entry, not the bits outside the masks.
 namespace pixel_codec {
 
-template <int Bits>
+// With DistinctColors, every index the depth can store reads as a colour of
+// its own, so copying a pixel is copying its index.
+template <int Bits, bool DistinctColors = false>
 struct Indexed {
   static constexpr int kPerByte = 8 / Bits;
   static constexpr std::uint32_t kMask = (1u << Bits) - 1;
@@ -29,8 +31,14 @@ struct Indexed {
   }
   void copy(const std::uint8_t* fromRow, int fromX, std::uint8_t* row, int x) const {
     const std::uint32_t from = index(fromRow, fromX);
-    if (palette->color(index(row, x)) != palette->color(from))
-      store(row, x, palette->indexOfEntry(from) & kMask);
+    if constexpr (DistinctColors) {
+      store(row, x, from);
+      return;
+    }
+    const std::uint32_t old = index(row, x);
+    // Always stores, so that no branch guesses at picture content.
+    const bool sameColor = palette->color(old) == palette->color(from);
+    store(row, x, sameColor ? old : palette->indexOfEntry(from) & kMask);
   }
 
  private:
@@ -135,6 +143,8 @@ decltype(auto) visit(const PixelFormat& format, Visitor&& visitor) {
     case Layout::Indexed4:
       return visitor(Indexed4{&format.palette()});
     case Layout::Indexed8:
+      if (format.palette().everyIndexDistinct())
+        return visitor(Indexed<8, true>{&format.palette()});
       return visitor(Indexed8{&format.palette()});
     case Layout::Masked16:
       return visitor(Masked16{&format});

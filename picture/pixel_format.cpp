@@ -7,13 +7,12 @@
 #include <stdexcept>
 
 MaskedChannel::MaskedChannel(std::uint32_t mask)
-    : m_mask(mask),
-      m_shift(mask == 0 ? 0 : std::countr_zero(mask)),
-      m_max(mask >> m_shift) {
+    : m_mask(mask), m_shift(mask == 0 ? 0 : std::countr_zero(mask)), m_max(mask >> m_shift) {
   if (m_max <= 0xFFFF) {
     m_scale.resize(m_max + 1);
     for (std::uint32_t value = 0; value <= m_max; ++value) {
-      m_scale[value] = static_cast<std::uint8_t>(m_max == 0 ? 0 : (value * 255 + m_max / 2) / m_max);
+      m_scale[value] =
+          static_cast<std::uint8_t>(m_max == 0 ? 0 : (value * 255 + m_max / 2) / m_max);
     }
   }
   for (int level = 0; level < 256; ++level) {
@@ -61,6 +60,7 @@ Palette::Palette(const std::vector<TColor>& colors) {
   }
   for (std::size_t index = 0; index < m_entryIndex.size(); ++index) {
     m_entryIndex[index] = static_cast<std::uint8_t>(indexOf(m_colors[index]));
+    m_everyIndexDistinct = m_everyIndexDistinct && m_entryIndex[index] == index;
   }
 }
 
@@ -92,8 +92,15 @@ std::uint32_t Palette::searchNearest(TColor rgb) const {
 
 bool PixelFormat::isSupportedDepth(int bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
-    default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -101,13 +108,26 @@ PixelFormat::PixelFormat(int bitsPerPixel, std::optional<ColorMasks> masks,
                          std::vector<TColor> colorTable)
     : m_bitsPerPixel(bitsPerPixel), m_masks(masks), m_colorTable(std::move(colorTable)) {
   switch (bitsPerPixel) {
-    case 1: m_layout = Layout::Indexed1; break;
-    case 4: m_layout = Layout::Indexed4; break;
-    case 8: m_layout = Layout::Indexed8; break;
-    case 16: m_layout = Layout::Masked16; break;
-    case 24: m_layout = Layout::Rgb24; break;
-    case 32: m_layout = effectiveMasks() == kMasks888 ? Layout::Rgb32 : Layout::Masked32; break;
-    default: throw std::invalid_argument("unsupported bits per pixel");
+    case 1:
+      m_layout = Layout::Indexed1;
+      break;
+    case 4:
+      m_layout = Layout::Indexed4;
+      break;
+    case 8:
+      m_layout = Layout::Indexed8;
+      break;
+    case 16:
+      m_layout = Layout::Masked16;
+      break;
+    case 24:
+      m_layout = Layout::Rgb24;
+      break;
+    case 32:
+      m_layout = effectiveMasks() == kMasks888 ? Layout::Rgb32 : Layout::Masked32;
+      break;
+    default:
+      throw std::invalid_argument("unsupported bits per pixel");
   }
   if (bitsPerPixel <= 8) {
     m_palette.emplace(m_colorTable);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "picture/color.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "picture/color.h"
 
 enum class RowOrder { BottomUp, TopDown };
 
@@ -52,6 +52,8 @@ class Palette {
   // indexOf(color(index)), looked up in a table: what writing the colour of
   // one stored index stores.
   std::uint32_t indexOfEntry(std::uint32_t index) const { return m_entryIndex[index & 0xFF]; }
+  // Whether all 256 indexes read as different colours (none past the table).
+  bool everyIndexDistinct() const { return m_everyIndexDistinct; }
 
  private:
   struct Entry {
@@ -64,6 +66,7 @@ class Palette {
   std::array<TColor, 256> m_colors{};
   std::array<std::uint8_t, 256> m_entryIndex{};
   int m_count = 0;
+  bool m_everyIndexDistinct = true;
   std::array<Entry, 1024> m_exact{};
   mutable std::array<Entry, 4096> m_nearest{};
 };

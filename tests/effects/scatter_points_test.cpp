@@ -55,7 +55,10 @@ TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
   // White twice, so that equal colours at different indexes are met.
   const std::vector<TColor> table = {clBlack, clWhite, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080,
                                      0x00FFFF, 0xFF00FF, 0x123456, 0x654321, clWhite, 0x0F0F0F};
+  std::vector<TColor> distinct(256);  // every index its own colour
+  for (int index = 0; index < 256; ++index) distinct[index] = rgbColor(index, 255 - index, index * 7);
   const BitmapSpec specs[] = {
+      {13, 9, 8, std::nullopt, distinct},
       {13, 9, 1, std::nullopt, {0x0000FF, 0x00FF00}},
       {13, 9, 4, std::nullopt, table},
       {13, 9, 8, std::nullopt, table, RowOrder::TopDown},
