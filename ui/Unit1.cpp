@@ -41,18 +41,40 @@ class ToolbarPanel : public QFrame {
   }
 };
 
-// What the window scrolls: the toolbar and the views. The toolbar always
-// spans its full width, which is at least the window's.
+// What the window scrolls: the toolbar and the views. It reaches at least to
+// the picture view's far corner, so the window shows scroll bars when the
+// view is larger than it, and the toolbar always spans its full width.
 class ScrolledClient : public QWidget {
  public:
   explicit ScrolledClient(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
-  QWidget* topAligned = nullptr;
+
+  void arrange(QWidget* toolbar, QWidget* view) {
+    m_toolbar = toolbar;
+    m_view = view;
+    view->installEventFilter(this);
+    fitToView();
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (topAligned != nullptr) topAligned->resize(width(), topAligned->height());
+    if (m_toolbar != nullptr) m_toolbar->resize(width(), m_toolbar->height());
   }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+      fitToView();
+    }
+    return false;
+  }
+
+ private:
+  void fitToView() {
+    const QRect view = m_view->geometry();
+    setMinimumSize(view.right() + 1, std::max(view.bottom() + 1, m_toolbar->height()));
+  }
+
+  QWidget* m_toolbar = nullptr;
+  QWidget* m_view = nullptr;
 };
 
 QFont windowFont() {
@@ -123,7 +145,6 @@ void TForm1::createControls() {
   Panel1 = panel;
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setGeometry(0, 0, 828, kToolbarHeight);
-  client->topAligned = Panel1;
 
   const auto named = [](auto* control, const char* name, const QRect& geometry) {
     control->setObjectName(QString::fromLatin1(name));
@@ -181,8 +202,8 @@ void TForm1::createControls() {
 
   // The picture's top row lies under the toolbar's lower edge.
   Panel1->raise();
+  client->arrange(Panel1, i1);
   m_scrollArea->setWidget(m_client);
-  fitClientToPicture();
 
   const auto handle = [](QPushButton* control, auto handler) {
     QObject::connect(control, &QPushButton::clicked, control, handler);
@@ -224,15 +245,7 @@ void TForm1::runCommand(const std::function<void()>& command) {
   }
   // The views show what the command left, when the event loop runs again.
   for (TImage* view : {i1, imb, imn}) view->pictureChanged();
-  fitClientToPicture();
   if (failure) m_presentError(m_errorTitle, *failure);
 }
 
 EffectTarget TForm1::effectTarget() { return {i1->slot(), imb->slot(), *m_random, g1->gauge()}; }
-
-// The scrolled area reaches at least to the picture view's far corner, so
-// the window shows scroll bars when the view is larger than it.
-void TForm1::fitClientToPicture() {
-  const QRect view = i1->geometry();
-  m_client->setMinimumSize(view.right() + 1, std::max(view.bottom() + 1, kToolbarHeight));
-}

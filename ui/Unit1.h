@@ -72,7 +72,6 @@ class TForm1 : public QWidget {
   void createControls();
   void runCommand(const std::function<void()>& command);
   EffectTarget effectTarget();
-  void fitClientToPicture();
 
   QScrollArea* m_scrollArea;
   QWidget* m_client;
