@@ -154,8 +154,12 @@ void TForm1::createControls() {
   const auto button = [&](const char* name, const QRect& geometry, const char* caption) {
     return named(new QPushButton(QString::fromUtf8(caption), Panel1), name, geometry);
   };
+  // Captions size themselves to their text, never narrower than designed:
+  // the font that stands in for the designed one may be a little wider.
   const auto label = [&](const char* name, const QRect& geometry, const char* caption) {
-    return named(new QLabel(QString::fromUtf8(caption), Panel1), name, geometry);
+    auto* control = named(new QLabel(QString::fromUtf8(caption), Panel1), name, geometry);
+    control->resize(std::max(geometry.width(), control->sizeHint().width()), geometry.height());
+    return control;
   };
   const auto bevel = [&](const char* name, const QRect& geometry) {
     auto* frame = named(new QFrame(Panel1), name, geometry);

@@ -119,7 +119,15 @@ TEST_F(FormTest, ControlsStartAsDesigned) {
     auto* control = form.findChild<QWidget*>(row.name);
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(isKind(control, row.kind));
-    EXPECT_EQ(control->geometry(), row.geometry);
+    if (row.kind == Kind::Label) {
+      // Captions grow to their text with a wider stand-in font.
+      EXPECT_EQ(control->pos(), row.geometry.topLeft());
+      EXPECT_EQ(control->height(), row.geometry.height());
+      EXPECT_GE(control->width(), row.geometry.width());
+      EXPECT_GE(control->width(), control->sizeHint().width());
+    } else {
+      EXPECT_EQ(control->geometry(), row.geometry);
+    }
     EXPECT_EQ(shownText(control), QString::fromUtf8(row.text));
     const bool onToolbar = row.kind != Kind::Image && row.kind != Kind::Panel;
     EXPECT_EQ(control->parentWidget() == form.Panel1, onToolbar);
