@@ -1,5 +1,7 @@
 #include "ui/Unit1.h"
 
+#include "effects/lines.h"
+#include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
 #include "picture/messages.h"
 
@@ -232,9 +234,13 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {}
 
-void TForm1::Button4Click() {}
+void TForm1::Button4Click() {
+  runCommand([this] { drawLines(effectTarget(), e2->text().toStdString()); });
+}
 
-void TForm1::Button5Click() {}
+void TForm1::Button5Click() {
+  runCommand([this] { roughFrame(effectTarget(), cb1->Selected(), e1->text().toStdString()); });
+}
 
 void TForm1::Button6Click() {}
 

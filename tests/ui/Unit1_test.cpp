@@ -14,6 +14,8 @@
 
 #include <numeric>
 
+using Pixels = std::vector<std::vector<TColor>>;
+
 namespace {
 
 enum class Kind { Panel, Button, Label, Bevel, Edit, ColorList, Gauge, Image };
@@ -155,19 +157,41 @@ TEST_F(FormTest, WindowIsMaximizedWithItsCaptionAndTabOrder) {
   EXPECT_EQ(order, expected);
 }
 
-TEST_F(FormTest, ScatterButtonRunsTheEffectWithTheRangeEdit) {
+// Each effect's button reads its own edit: the others hold texts that would
+// fail. Every scripted draw is 0 unless given.
+TEST_F(FormTest, EffectButtonsRunTheirEffectsWithTheirParameters) {
   constexpr TColor A = 0x010101, B = 0x020202, C = 0x030303, D = 0x040404;
+  const auto useOnly = [this](QLineEdit* edit, const QString& text) {
+    for (QLineEdit* other : {form.e1, form.e2, form.e3}) other->setText("no");
+    edit->setText(text);
+  };
+
+  // Scatter, range 3: each position reads one up and one left; only (1, 1)
+  // has its source inside the picture.
   form.i1->slot().assign(TPicture(makeRgbBitmap({{A, B}, {C, D}})));
-  form.e3->setText("3");
-
-  // Every draw 0 moves each position up and left by one: only (1, 1) has a
-  // source inside the picture.
+  useOnly(form.e3, "3");
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-
-  EXPECT_EQ(pixelsOf(shownBitmap()), (std::vector<std::vector<TColor>>{{A, B}, {C, A}}));
-  EXPECT_EQ(pixelsOf(*form.imb->Picture().bitmap()),
-            (std::vector<std::vector<TColor>>{{A, B}, {C, D}}));
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{A, B}, {C, A}}));
+  EXPECT_EQ(pixelsOf(*form.imb->Picture().bitmap()), (Pixels{{A, B}, {C, D}}));
   EXPECT_EQ(random->ranges, std::vector<std::int32_t>(8, 3));
+
+  // Lines, length 1: the target colour is that of (1, 1), whose stroke takes
+  // one step up and left.
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{B, B}, {B, A}})));
+  useOnly(form.e2, "1");
+  auto lineDraws = std::make_unique<ScriptedRandomSource>(std::vector<std::int32_t>{1, 1});
+  form.setRandomSource(std::move(lineDraws));
+  QTest::mouseClick(form.Button4, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{A, B}, {B, A}}));
+
+  // Rough frame, range 1: every dot stays on its start point, and only the
+  // top and left walks start inside.
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{clWhite, clWhite}, {clWhite, clWhite}})));
+  useOnly(form.e1, "1");
+  form.cb1->setCurrentIndex(form.cb1->findText("clRed"));
+  QTest::mouseClick(form.Button5, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{clWhite, 0x0000FF}, {0x0000FF, clWhite}}));
+
   EXPECT_TRUE(errors.empty());
 }
 
