@@ -3,7 +3,9 @@
 #include "effects/lines.h"
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
+#include "picture/commands.h"
 #include "picture/messages.h"
+#include "picture/picture_file.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -222,17 +224,27 @@ void TForm1::createControls() {
   handle(Button6, [this] { Button6Click(); });
   handle(Button7, [this] { Button7Click(); });
 
-  OpenPictureDialog1 = new TPictureDialog(this, TPictureDialog::Purpose::Open, {});
-  SavePictureDialog1 = new TPictureDialog(this, TPictureDialog::Purpose::Save, {});
+  OpenPictureDialog1 = new TPictureDialog(this, TPictureDialog::Purpose::Open, loadPictureFile);
+  SavePictureDialog1 = new TPictureDialog(this, TPictureDialog::Purpose::Save, loadPictureFile);
 }
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+  runCommand([this] {
+    if (!OpenPictureDialog1->execute()) return;
+    loadCommand(pictureSlots(), OpenPictureDialog1->fileName());
+  });
+}
 
 void TForm1::Button2Click() {
   runCommand([this] { scatterPoints(effectTarget(), e3->text().toStdString()); });
 }
 
-void TForm1::Button3Click() {}
+void TForm1::Button3Click() {
+  runCommand([this] {
+    if (!SavePictureDialog1->execute()) return;
+    saveCommand(pictureSlots(), SavePictureDialog1->fileName());
+  });
+}
 
 void TForm1::Button4Click() {
   runCommand([this] { drawLines(effectTarget(), e2->text().toStdString()); });
@@ -242,9 +254,13 @@ void TForm1::Button5Click() {
   runCommand([this] { roughFrame(effectTarget(), cb1->Selected(), e1->text().toStdString()); });
 }
 
-void TForm1::Button6Click() {}
+void TForm1::Button6Click() {
+  runCommand([this] { initialImageCommand(pictureSlots()); });
+}
 
-void TForm1::Button7Click() {}
+void TForm1::Button7Click() {
+  runCommand([this] { stepBackCommand(pictureSlots()); });
+}
 
 void TForm1::runCommand(const std::function<void()>& command) {
   std::optional<QString> failure;
@@ -257,5 +273,7 @@ void TForm1::runCommand(const std::function<void()>& command) {
   for (TImage* view : {i1, imb, imn}) view->pictureChanged();
   if (failure) m_presentError(m_errorTitle, *failure);
 }
+
+PictureSlots TForm1::pictureSlots() { return {i1->slot(), imb->slot(), imn->slot()}; }
 
 EffectTarget TForm1::effectTarget() { return {i1->slot(), imb->slot(), *m_random, g1->gauge()}; }

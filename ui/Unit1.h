@@ -2,6 +2,7 @@
 
 #include "effects/effect_run.h"
 #include "effects/random_source.h"
+#include "picture/commands.h"
 #include "ui/color_box.h"
 #include "ui/error_report.h"
 #include "ui/gauge_view.h"
@@ -71,6 +72,7 @@ class TForm1 : public QWidget {
  private:
   void createControls();
   void runCommand(const std::function<void()>& command);
+  PictureSlots pictureSlots();
   EffectTarget effectTarget();
 
   QScrollArea* m_scrollArea;

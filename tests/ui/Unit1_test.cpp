@@ -1,13 +1,18 @@
 #include "ui/Unit1.h"
 
+#include "picture/picture_file.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/modal_answer.h"
 #include "tests/support/scripted_random_source.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -237,6 +242,68 @@ TEST_F(FormTest, LargePictureScrollsWithTheToolbarAcrossIt) {
   EXPECT_EQ(scrollArea()->widget()->size(), QSize(2000, 1565));
   EXPECT_EQ(form.Panel1->width(), 2000);
   EXPECT_EQ(form.g1->geometry(), QRect(1, 41, 1998, 24));
+}
+
+void answerFileDialog(const QString& path) {
+  answerNextDialog<QFileDialog>([path](QFileDialog& dialog) {
+    dialog.selectFile(path);
+    static_cast<QDialog&>(dialog).accept();  // the OK button
+  });
+}
+
+TEST_F(FormTest, LoadAndSaveGoThroughTheirDialogs) {
+  QTemporaryDir folder;
+  const QString input = QDir(folder.path()).filePath("in.bmp");
+  const Pixels pixels = {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}};
+  savePictureFile(TPicture(makeRgbBitmap(pixels)), input.toStdString());
+
+  answerFileDialog(input);
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  ASSERT_NE(form.i1->Picture().bitmap(), nullptr);
+  EXPECT_EQ(pixelsOf(shownBitmap()), pixels);
+  EXPECT_EQ(pixelsOf(*form.imn->Picture().bitmap()), pixels);
+  EXPECT_EQ(form.i1->geometry(), QRect(0, 65, 3, 2));
+
+  answerFileDialog(QDir(folder.path()).filePath("out"));
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+  const QString output = QDir(folder.path()).filePath("out.bmp");
+  ASSERT_TRUE(QFileInfo::exists(output));
+  EXPECT_EQ(pixelsOf(*loadPictureFile(output.toStdString()).bitmap()), pixels);
+  EXPECT_TRUE(errors.empty());
+
+  // A cancelled dialog changes nothing.
+  answerNextDialog<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+  form.i1->slot().assign(TPicture());
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  EXPECT_TRUE(form.i1->Picture().empty());
+}
+
+TEST_F(FormTest, FailedLoadIsReportedAndChangesNothing) {
+  QTemporaryDir folder;
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{clWhite}})));
+
+  answerFileDialog(QDir(folder.path()).filePath("x.png"));
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+  // The message ends in ")", which sorts before ".", so no full stop.
+  using Shown = std::vector<std::pair<QString, QString>>;
+  EXPECT_EQ(errors, (Shown{{"ui_tests", "Unknown picture file extension (.png)"}}));
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{clWhite}}));
+  EXPECT_TRUE(form.imn->Picture().empty());
+}
+
+TEST_F(FormTest, HistoryButtonsBringBackTheirSlots) {
+  form.imn->slot().assign(TPicture(makeRgbBitmap({{0x0000FF}, {0x0000FF}})));
+  form.imb->slot().assign(TPicture(makeRgbBitmap({{0x00FF00, 0x00FF00, 0x00FF00}})));
+
+  QTest::mouseClick(form.Button6, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x0000FF}, {0x0000FF}}));
+  EXPECT_EQ(form.i1->size(), QSize(1, 2));
+
+  QTest::mouseClick(form.Button7, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x00FF00, 0x00FF00, 0x00FF00}}));
+  EXPECT_EQ(form.i1->size(), QSize(3, 1));
+  EXPECT_EQ(pixelsOf(*form.imb->Picture().bitmap()), (Pixels{{0x00FF00, 0x00FF00, 0x00FF00}}));
 }
 
 }  // namespace
