@@ -2,10 +2,12 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDataStream>
 #include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -42,21 +44,24 @@ QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region) {
 }
 
 QImage renderIcon(const TIcon& icon) {
-  if (!icon.bytes) return {};
-  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(icon.bytes->data()),
-                                             static_cast<qsizetype>(icon.bytes->size()));
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "ico");
-  QImage first;
-  const int count = std::max(reader.imageCount(), 1);
-  for (int index = 0; index < count; ++index) {
-    if (index > 0 && !reader.jumpToImage(index)) break;
-    QImage entry = reader.read();
-    if (entry.isNull()) continue;
-    if (entry.width() == icon.width && entry.height() == icon.height) return entry;
-    if (first.isNull()) first = entry;
+  if (!icon.bytes || icon.shown.size == 0) return {};
+  const std::span<const std::uint8_t> image = icon.shownBytes();
+  if (icon.shown.coding == IconImage::Coding::Png) {
+    return QImage::fromData(image.data(), static_cast<int>(image.size()), "PNG");
   }
-  return first;
+  // A directory of just this image lets Qt's icon reader decode it, with its
+  // transparency mask.
+  QByteArray file;
+  QDataStream out(&file, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  constexpr quint32 kDirectoryBytes = 6 + 16;
+  out << quint16(0) << quint16(1) << quint16(1);  // reserved, icon, one image
+  out << quint8(icon.shown.width & 0xFF) << quint8(icon.shown.height & 0xFF)  // 256 as 0
+      << quint8(0) << quint8(0) << quint16(1) << quint16(icon.shown.bitsPerPixel)
+      << quint32(image.size()) << kDirectoryBytes;
+  file.append(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
+  QBuffer buffer(&file);
+  return QImageReader(&buffer, "ico").read();
 }
 
 QImage renderPicture(const TPicture& picture, const QColor& background) {

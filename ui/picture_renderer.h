@@ -14,8 +14,8 @@
 // The pixels of `region` (inside the bitmap) as an opaque 32-bit image.
 QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region);
 
-// The icon's entry of the icon's size (or its first entry) with its
-// transparency; a null image when Qt cannot decode it.
+// The icon's shown image with its transparency; a null image when Qt cannot
+// decode it.
 QImage renderIcon(const TIcon& icon);
 
 // The whole picture over `background`: transparent parts of icons show it,

@@ -1,5 +1,6 @@
 #include "ui/picture_renderer.h"
 
+#include "picture/icon_reader.h"
 #include "tests/support/bitmaps.h"
 
 #include <QBuffer>
@@ -70,62 +71,73 @@ void putLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int 
   for (int index = 0; index < size; ++index) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
 }
 
-// An icon file of two entries: 2 x 2 BMP-coded at 32 bits with alpha (top
-// left transparent, the rest opaque red), and 3 x 3 PNG-coded opaque blue.
-std::vector<std::uint8_t> twoEntryIcon() {
-  std::vector<std::uint8_t> bmpEntry;
-  putLittleEndian(bmpEntry, 40, 4);  // biSize
-  putLittleEndian(bmpEntry, 2, 4);   // biWidth
-  putLittleEndian(bmpEntry, 4, 4);   // biHeight: colour rows and mask rows
-  putLittleEndian(bmpEntry, 1, 2);   // biPlanes
-  putLittleEndian(bmpEntry, 32, 2);  // biBitCount
-  for (int field = 0; field < 6; ++field) putLittleEndian(bmpEntry, 0, 4);
+// 2 x 2, BMP-coded at 32 bits with alpha: top left transparent, the rest
+// opaque red.
+std::vector<std::uint8_t> bmpCodedImage() {
+  std::vector<std::uint8_t> image;
+  putLittleEndian(image, 40, 4);  // biSize
+  putLittleEndian(image, 2, 4);   // biWidth
+  putLittleEndian(image, 4, 4);   // biHeight: colour rows and mask rows
+  putLittleEndian(image, 1, 2);   // biPlanes
+  putLittleEndian(image, 32, 2);  // biBitCount
+  for (int field = 0; field < 6; ++field) putLittleEndian(image, 0, 4);
   // Bottom row first: opaque red twice, then transparent and opaque red.
   for (std::uint32_t pixel : {0xFFFF0000u, 0xFFFF0000u, 0x00000000u, 0xFFFF0000u}) {
-    putLittleEndian(bmpEntry, pixel, 4);
+    putLittleEndian(image, pixel, 4);
   }
-  putLittleEndian(bmpEntry, 0, 4);  // AND mask, two rows of 4 bytes
-  putLittleEndian(bmpEntry, 0, 4);
+  putLittleEndian(image, 0, 4);  // AND mask, two rows of 4 bytes
+  putLittleEndian(image, 0, 4);
+  return image;
+}
 
+// 3 x 3, PNG-coded, opaque blue.
+std::vector<std::uint8_t> pngCodedImage() {
   QImage blue(3, 3, QImage::Format_ARGB32);
   blue.fill(qRgb(0, 0, 255));
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   blue.save(&buffer, "PNG");
+  return {png.begin(), png.end()};
+}
 
+struct IconEntry {
+  int side;
+  std::vector<std::uint8_t> image;
+};
+
+std::shared_ptr<const std::vector<std::uint8_t>> iconFile(const std::vector<IconEntry>& entries) {
   std::vector<std::uint8_t> file;
   putLittleEndian(file, 0, 2);  // reserved
   putLittleEndian(file, 1, 2);  // type: icon
-  putLittleEndian(file, 2, 2);  // entries
-  const std::uint32_t firstOffset = 6 + 2 * 16;
-  const auto entry = [&](int side, std::uint32_t size, std::uint32_t offset) {
-    file.push_back(static_cast<std::uint8_t>(side));
-    file.push_back(static_cast<std::uint8_t>(side));
+  putLittleEndian(file, static_cast<std::uint32_t>(entries.size()), 2);
+  auto offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
+  for (const IconEntry& entry : entries) {
+    file.push_back(static_cast<std::uint8_t>(entry.side));
+    file.push_back(static_cast<std::uint8_t>(entry.side));
     file.push_back(0);             // colour count
     file.push_back(0);             // reserved
     putLittleEndian(file, 1, 2);   // planes
     putLittleEndian(file, 32, 2);  // bit count
-    putLittleEndian(file, size, 4);
+    putLittleEndian(file, static_cast<std::uint32_t>(entry.image.size()), 4);
     putLittleEndian(file, offset, 4);
-  };
-  entry(2, static_cast<std::uint32_t>(bmpEntry.size()), firstOffset);
-  entry(3, static_cast<std::uint32_t>(png.size()), firstOffset + static_cast<std::uint32_t>(bmpEntry.size()));
-  file.insert(file.end(), bmpEntry.begin(), bmpEntry.end());
-  file.insert(file.end(), png.begin(), png.end());
-  return file;
+    offset += static_cast<std::uint32_t>(entry.image.size());
+  }
+  for (const IconEntry& entry : entries) file.insert(file.end(), entry.image.begin(), entry.image.end());
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
 }
 
-TEST(PictureRendererTest, IconShowsTheEntryOfItsSizeOverTheBackground) {
-  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(twoEntryIcon());
-
-  const QImage small = renderPicture(TPicture(TIcon{bytes, 2, 2}), QColor(0x40, 0x50, 0x60));
+TEST(PictureRendererTest, IconShowsItsShownImageOverTheBackground) {
+  const TIcon bmpCoded = readIcon(iconFile({{2, bmpCodedImage()}}));
+  const QImage small = renderPicture(TPicture(bmpCoded), QColor(0x40, 0x50, 0x60));
   ASSERT_EQ(small.size(), QSize(2, 2));
   EXPECT_EQ(small.pixel(0, 0), qRgb(0x40, 0x50, 0x60));  // transparent: background
   EXPECT_EQ(small.pixel(1, 0), qRgb(255, 0, 0));
   EXPECT_EQ(small.pixel(1, 1), qRgb(255, 0, 0));
 
-  const QImage large = renderPicture(TPicture(TIcon{bytes, 3, 3}), Qt::white);
+  // The reader shows the larger image, here the PNG-coded one.
+  const TIcon both = readIcon(iconFile({{2, bmpCodedImage()}, {3, pngCodedImage()}}));
+  const QImage large = renderPicture(TPicture(both), Qt::white);
   ASSERT_EQ(large.size(), QSize(3, 3));
   EXPECT_EQ(large.pixel(2, 2), qRgb(0, 0, 255));
 }
