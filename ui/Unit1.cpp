@@ -6,6 +6,7 @@
 #include "picture/commands.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
+#include "picture/system_colors.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -119,6 +120,12 @@ TForm1::TForm1(QWidget* parent)
   setWindowTitle(QStringLiteral("Orvanto - Dapplix"));
   setWindowIcon(programIcon());
   setFont(windowFont());
+  // The window's background is the button face as the colour list and pixel
+  // writes resolve it; icons are drawn over it.
+  QPalette colors = palette();
+  const TColor face = resolveColor(systemColor(0x0F));
+  colors.setColor(QPalette::Window, QColor(redOf(face), greenOf(face), blueOf(face)));
+  setPalette(colors);
   move(190, 97);
   resize(828, 601);
   createControls();
