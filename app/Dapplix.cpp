@@ -1,6 +1,16 @@
-#include <cstdio>
+#include "ui/Unit1.h"
+#include "ui/error_report.h"
+#include "ui/system_palette.h"
 
-int main() {
-  std::fputs("Dapplix: the window is not built yet; the picture core and its tests are.\n", stderr);
-  return 1;
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(
+      QString::fromStdString(applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  // Swatches and pixel writes resolve system colours as this desktop shows them.
+  useDesktopColors(QApplication::palette());
+  TForm1 Form1;
+  Form1.show();
+  return application.exec();
 }

@@ -1,5 +1,6 @@
 #include "batch/batch_command.h"
 
+#include "batch/graphic_drawing.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 
@@ -190,12 +191,15 @@ int runInfo(const InfoRequest& request, std::ostream& output) {
 int runRender(const RenderRequest& request, std::ostream& errors) {
   try {
     const TPicture picture = loadPictureFile(request.input);
-    const TBitmap* bitmap = picture.bitmap();
-    if (bitmap == nullptr) {
-      errors << "dapplix-batch: --render draws bitmaps; icons and metafiles are not drawn yet\n";
+    if (const TBitmap* bitmap = picture.bitmap()) {
+      savePictureFile(TPicture(renderedCopy(*bitmap)), request.output);
+    } else if (std::optional<TBitmap> drawn = drawGraphic(picture)) {
+      savePictureFile(TPicture(std::move(*drawn)), request.output);
+    } else {
+      errors << "dapplix-batch: this build draws bitmaps only; icons and metafiles need the "
+                "window's build\n";
       return kFailed;
     }
-    savePictureFile(TPicture(renderedCopy(*bitmap)), request.output);
   } catch (const std::exception& failure) {
     errors << errorBoxText(failure.what()) << '\n';
     return kFailed;
@@ -274,7 +278,8 @@ std::string usageText() {
       "\n"
       "--info prints one line of JSON per file: its kind, size, depth, header size,\n"
       "compression, row order and colour-table entries, or its failure message.\n"
-      "--render writes every pixel's colour as read, as a 24-bit BMP file.\n"
+      "--render writes every pixel's colour as read, as a 24-bit BMP file; an icon\n"
+      "or a metafile is drawn as the window shows it, over the button-face colour.\n"
       "\n"
       "Exit status: 0 done, 1 a command failed (its message on standard error),\n"
       "2 the command line was not understood.\n";

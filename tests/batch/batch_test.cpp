@@ -210,6 +210,47 @@ TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
   EXPECT_EQ(fileBytes(folder.path("out")), expected.bytes());
 }
 
+#ifdef DAPPLIX_BATCH_DRAWS_GRAPHICS
+// Icons and metafiles come out as the window shows them: transparent icon
+// pixels show the default button face, a metafile is a white area its size.
+TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
+  TempFolder folder;
+  std::vector<std::uint8_t> image;  // 2 x 2 at 32 bits, colour rows then mask rows
+  for (std::uint32_t field : {40u, 2u, 4u}) BmpBuilder::put32(image, field);
+  BmpBuilder::put16(image, 1);
+  BmpBuilder::put16(image, 32);
+  image.resize(40, 0);
+  // Bottom row first: opaque red twice, then transparent and opaque red.
+  for (std::uint32_t pixel : {0xFFFF0000u, 0xFFFF0000u, 0x00000000u, 0xFFFF0000u}) {
+    BmpBuilder::put32(image, pixel);
+  }
+  image.resize(image.size() + 8, 0);
+  std::vector<std::uint8_t> icon = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0};
+  BmpBuilder::put32(icon, static_cast<std::uint32_t>(image.size()));
+  BmpBuilder::put32(icon, 22);
+  icon.insert(icon.end(), image.begin(), image.end());
+
+  // A placeable metafile one inch by half an inch, with no records.
+  std::vector<std::uint8_t> metafile;
+  BmpBuilder::put32(metafile, 0x9AC6CDD7);
+  for (std::uint16_t word : {0, 0, 0, 1440, 720, 1440, 0, 0, 0}) BmpBuilder::put16(metafile, word);
+  for (std::uint16_t word : {1, 9, 0x0300, 0, 0, 0, 0, 0, 0, 3, 0, 0}) BmpBuilder::put16(metafile, word);
+
+  const std::string iconOut = folder.path("icon.bmp");
+  const std::string metafileOut = folder.path("metafile.bmp");
+  EXPECT_EQ(run(folder, {"--render", folder.write("in.ico", icon), "-o", iconOut}).status, 0);
+  EXPECT_EQ(run(folder, {"--render", folder.write("in.wmf", metafile), "-o", metafileOut}).status, 0);
+
+  constexpr TColor kRed = 0x0000FF, kFace = 0xF0F0F0;  // the default button face
+  EXPECT_EQ(pixelsOf(readBmp(fileBytes(iconOut))),
+            (std::vector<std::vector<TColor>>{{kFace, kRed}, {kRed, kRed}}));
+  const TBitmap white = readBmp(fileBytes(metafileOut));
+  EXPECT_EQ(white.width(), 96);
+  EXPECT_EQ(white.height(), 48);
+  EXPECT_EQ(white.pixel(95, 47), clWhite);
+}
+#endif
+
 // With a seed the run is the core's scatter with that seed, exactly.
 TEST(BatchToolTest, EffectsRunInOrderAndASeedMakesThemRepeatable) {
   TempFolder folder;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "picture/picture.h"
+
+#include <optional>
+
+// An icon or a metafile drawn as the window's view shows it, over the
+// window's background (the button-face colour), as a 24-bit bitmap. Nothing
+// where the tool is built without the window's drawing.
+std::optional<TBitmap> drawGraphic(const TPicture& picture);

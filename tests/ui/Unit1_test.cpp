@@ -1,0 +1,309 @@
+#include "ui/Unit1.h"
+
+#include "picture/picture_file.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/scripted_random_source.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using Pixels = std::vector<std::vector<TColor>>;
+
+namespace {
+
+enum class Kind { Panel, Button, Label, Bevel, Edit, ColorList, Gauge, Image };
+
+bool isKind(QWidget* control, Kind kind) {
+  switch (kind) {
+    case Kind::Panel: return control->objectName() == "Panel1" && dynamic_cast<QFrame*>(control);
+    case Kind::Button: return dynamic_cast<QPushButton*>(control) != nullptr;
+    case Kind::Label: return dynamic_cast<QLabel*>(control) != nullptr;
+    case Kind::Bevel: return dynamic_cast<QFrame*>(control) != nullptr && !dynamic_cast<QLabel*>(control);
+    case Kind::Edit: return dynamic_cast<QLineEdit*>(control) != nullptr;
+    case Kind::ColorList: return dynamic_cast<TColorBox*>(control) != nullptr;
+    case Kind::Gauge: return dynamic_cast<TGauge*>(control) != nullptr;
+    case Kind::Image: return dynamic_cast<TImage*>(control) != nullptr;
+  }
+  return false;
+}
+
+QString shownText(QWidget* control) {
+  if (auto* button = dynamic_cast<QPushButton*>(control)) return button->text();
+  if (auto* label = dynamic_cast<QLabel*>(control)) return label->text();
+  if (auto* edit = dynamic_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* colors = dynamic_cast<QComboBox*>(control)) return colors->currentText();
+  if (auto* gauge = dynamic_cast<TGauge*>(control)) return QString::number(gauge->Progress());
+  return {};
+}
+
+// Calls back with the gauge's value each time it is painted.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(TGauge* gauge) : m_gauge(gauge) { gauge->installEventFilter(this); }
+  std::vector<int> shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_gauge && event->type() == QEvent::Paint) shown.push_back(m_gauge->Progress());
+    return false;
+  }
+
+ private:
+  TGauge* m_gauge;
+};
+
+class FormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto source = std::make_unique<ScriptedRandomSource>(std::vector<std::int32_t>{});
+    random = source.get();
+    form.setRandomSource(std::move(source));
+    form.setErrorPresenter([this](const QString& title, const QString& text) {
+      errors.push_back({title, text});
+    });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+
+  QScrollArea* scrollArea() { return form.findChild<QScrollArea*>(); }
+  const TBitmap& shownBitmap() { return *form.i1->Picture().bitmap(); }
+
+  TForm1 form;
+  ScriptedRandomSource* random = nullptr;
+  std::vector<std::pair<QString, QString>> errors;
+};
+
+TEST_F(FormTest, ControlsStartAsDesigned) {
+  struct Row {
+    const char* name;
+    Kind kind;
+    QRect geometry;
+    const char* text;
+  };
+  const int clientWidth = scrollArea()->viewport()->width();
+  const Row rows[] = {
+      {"Panel1", Kind::Panel, {0, 0, clientWidth, 66}, ""},
+      {"Button1", Kind::Button, {0, 0, 50, 21}, "LOAD"},
+      {"Button3", Kind::Button, {50, 0, 50, 21}, "SAVE"},
+      {"StaticText2", Kind::Label, {17, 24, 74, 17}, "Изображение"},
+      {"Bevel1", Kind::Bevel, {100, 0, 9, 41}, ""},
+      {"Button2", Kind::Button, {108, 0, 93, 42}, "раскидать точки"},
+      {"Label3", Kind::Label, {208, 4, 53, 13}, "дальность"},
+      {"e3", Kind::Edit, {201, 20, 63, 21}, "3"},
+      {"Bevel2", Kind::Bevel, {265, 0, 9, 40}, ""},
+      {"Button4", Kind::Button, {273, 0, 75, 42}, "линии"},
+      {"Label2", Kind::Label, {352, 3, 63, 13}, "длина линии"},
+      {"e2", Kind::Edit, {349, 19, 68, 21}, "5"},
+      {"Bevel3", Kind::Bevel, {418, 0, 9, 40}, ""},
+      {"Button5", Kind::Button, {426, 0, 75, 42}, "рамка"},
+      {"StaticText1", Kind::Label, {505, 2, 64, 17}, "Цвет рамки"},
+      {"cb1", Kind::ColorList, {586, -1, 103, 22}, "clBlack"},
+      {"Label1", Kind::Label, {506, 24, 74, 13}, "Ширина рамки"},
+      {"e1", Kind::Edit, {586, 20, 103, 21}, "3"},
+      {"Bevel4", Kind::Bevel, {689, 0, 9, 40}, ""},
+      {"Button6", Kind::Button, {698, 0, 135, 42}, "Начальное изображение"},
+      {"Button7", Kind::Button, {832, 0, 145, 42}, "Шаг назад"},
+      // Along the panel's bottom, inside its border, as wide as the panel.
+      {"g1", Kind::Gauge, {1, 41, clientWidth - 2, 24}, "0"},
+      {"i1", Kind::Image, {0, 65, 25, 24}, ""},
+      {"imb", Kind::Image, {-17, 96, 6, 6}, ""},
+      {"imn", Kind::Image, {-8, 120, 6, 6}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* control = form.findChild<QWidget*>(row.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(isKind(control, row.kind));
+    if (row.kind == Kind::Label) {
+      // Captions grow to their text with a wider stand-in font.
+      EXPECT_EQ(control->pos(), row.geometry.topLeft());
+      EXPECT_EQ(control->height(), row.geometry.height());
+      EXPECT_GE(control->width(), row.geometry.width());
+      EXPECT_GE(control->width(), control->sizeHint().width());
+    } else {
+      EXPECT_EQ(control->geometry(), row.geometry);
+    }
+    EXPECT_EQ(shownText(control), QString::fromUtf8(row.text));
+    const bool onToolbar = row.kind != Kind::Image && row.kind != Kind::Panel;
+    EXPECT_EQ(control->parentWidget() == form.Panel1, onToolbar);
+  }
+  for (TImage* view : {form.i1, form.imb, form.imn}) EXPECT_TRUE(view->Picture().empty());
+  EXPECT_EQ(form.cb1->Selected(), clBlack);
+}
+
+TEST_F(FormTest, WindowIsMaximizedWithItsCaptionAndTabOrder) {
+  EXPECT_EQ(form.windowTitle(), "Orvanto - Dapplix");
+  EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+
+  const std::vector<QWidget*> expected = {form.Button1, form.Button2, form.Button3, form.Button4,
+                                          form.Button5, form.cb1,     form.e1,      form.e2,
+                                          form.e3,      form.Button6, form.Button7};
+  std::vector<QWidget*> order;
+  QWidget* current = form.Button1;
+  do {
+    if ((current->focusPolicy() & Qt::TabFocus) && current->isVisibleTo(&form) &&
+        current->isEnabled() && current->window() == &form) {
+      order.push_back(current);
+    }
+    current = current->nextInFocusChain();
+  } while (current != form.Button1);
+  EXPECT_EQ(order, expected);
+}
+
+// Each effect's button reads its own edit: the others hold texts that would
+// fail. Every scripted draw is 0 unless given.
+TEST_F(FormTest, EffectButtonsRunTheirEffectsWithTheirParameters) {
+  constexpr TColor A = 0x010101, B = 0x020202, C = 0x030303, D = 0x040404;
+  const auto useOnly = [this](QLineEdit* edit, const QString& text) {
+    for (QLineEdit* other : {form.e1, form.e2, form.e3}) other->setText("no");
+    edit->setText(text);
+  };
+
+  // Scatter, range 3: each position reads one up and one left; only (1, 1)
+  // has its source inside the picture.
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{A, B}, {C, D}})));
+  useOnly(form.e3, "3");
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{A, B}, {C, A}}));
+  EXPECT_EQ(pixelsOf(*form.imb->Picture().bitmap()), (Pixels{{A, B}, {C, D}}));
+  EXPECT_EQ(random->ranges, std::vector<std::int32_t>(8, 3));
+
+  // Lines, length 1: the target colour is that of (1, 1), whose stroke takes
+  // one step up and left.
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{B, B}, {B, A}})));
+  useOnly(form.e2, "1");
+  auto lineDraws = std::make_unique<ScriptedRandomSource>(std::vector<std::int32_t>{1, 1});
+  form.setRandomSource(std::move(lineDraws));
+  QTest::mouseClick(form.Button4, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{A, B}, {B, A}}));
+
+  // Rough frame, range 1: every dot stays on its start point, and only the
+  // top and left walks start inside.
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{clWhite, clWhite}, {clWhite, clWhite}})));
+  useOnly(form.e1, "1");
+  form.cb1->setCurrentIndex(form.cb1->findText("clRed"));
+  QTest::mouseClick(form.Button5, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{clWhite, 0x0000FF}, {0x0000FF, clWhite}}));
+
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FormTest, GaugeRepaintsOnceForEachPercentOfAnEffect) {
+  form.i1->slot().assign(TPicture(TBitmap::blank(200, 100)));
+  QApplication::processEvents();
+  PaintRecorder recorder(form.g1);
+
+  form.Button2Click();
+
+  std::vector<int> expected(100);
+  std::iota(expected.begin(), expected.end(), 1);
+  expected.push_back(0);
+  EXPECT_EQ(recorder.shown, expected);
+}
+
+TEST_F(FormTest, FailingCommandShowsOneErrorBoxAndKeepsWhatItDid) {
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{clWhite}})));
+  form.e3->setText("abc");
+
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+  // The test program's name gives the title, as Dapplix gives "Dapplix".
+  using Shown = std::vector<std::pair<QString, QString>>;
+  EXPECT_EQ(errors, (Shown{{"ui_tests", "'abc' is not a valid integer value."}}));
+  ASSERT_NE(form.imb->Picture().bitmap(), nullptr);  // the snapshot came first
+
+  // The window goes on: the next command works.
+  form.e3->setText("1");
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(FormTest, LargePictureScrollsWithTheToolbarAcrossIt) {
+  form.i1->slot().assign(TPicture(TBitmap::blank(2000, 1500)));
+  form.e3->setText("1");  // a range of 1 leaves every pixel where it is
+  form.Button2Click();
+  QApplication::processEvents();
+
+  EXPECT_EQ(form.i1->geometry(), QRect(0, 65, 2000, 1500));
+  EXPECT_TRUE(scrollArea()->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(scrollArea()->verticalScrollBar()->isVisible());
+  EXPECT_EQ(scrollArea()->widget()->size(), QSize(2000, 1565));
+  EXPECT_EQ(form.Panel1->width(), 2000);
+  EXPECT_EQ(form.g1->geometry(), QRect(1, 41, 1998, 24));
+}
+
+void answerFileDialog(const QString& path) {
+  answerNextDialog<QFileDialog>([path](QFileDialog& dialog) {
+    dialog.selectFile(path);
+    static_cast<QDialog&>(dialog).accept();  // the OK button
+  });
+}
+
+TEST_F(FormTest, LoadAndSaveGoThroughTheirDialogs) {
+  QTemporaryDir folder;
+  const QString input = QDir(folder.path()).filePath("in.bmp");
+  const Pixels pixels = {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}};
+  savePictureFile(TPicture(makeRgbBitmap(pixels)), input.toStdString());
+
+  answerFileDialog(input);
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  ASSERT_NE(form.i1->Picture().bitmap(), nullptr);
+  EXPECT_EQ(pixelsOf(shownBitmap()), pixels);
+  EXPECT_EQ(pixelsOf(*form.imn->Picture().bitmap()), pixels);
+  EXPECT_EQ(form.i1->geometry(), QRect(0, 65, 3, 2));
+
+  answerFileDialog(QDir(folder.path()).filePath("out"));
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+  const QString output = QDir(folder.path()).filePath("out.bmp");
+  ASSERT_TRUE(QFileInfo::exists(output));
+  EXPECT_EQ(pixelsOf(*loadPictureFile(output.toStdString()).bitmap()), pixels);
+  EXPECT_TRUE(errors.empty());
+
+  // A cancelled dialog changes nothing.
+  answerNextDialog<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+  form.i1->slot().assign(TPicture());
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  EXPECT_TRUE(form.i1->Picture().empty());
+}
+
+TEST_F(FormTest, FailedLoadIsReportedAndChangesNothing) {
+  QTemporaryDir folder;
+  form.i1->slot().assign(TPicture(makeRgbBitmap({{clWhite}})));
+
+  answerFileDialog(QDir(folder.path()).filePath("x.png"));
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+  // The message ends in ")", which sorts before ".", so no full stop.
+  using Shown = std::vector<std::pair<QString, QString>>;
+  EXPECT_EQ(errors, (Shown{{"ui_tests", "Unknown picture file extension (.png)"}}));
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{clWhite}}));
+  EXPECT_TRUE(form.imn->Picture().empty());
+}
+
+TEST_F(FormTest, HistoryButtonsBringBackTheirSlots) {
+  form.imn->slot().assign(TPicture(makeRgbBitmap({{0x0000FF}, {0x0000FF}})));
+  form.imb->slot().assign(TPicture(makeRgbBitmap({{0x00FF00, 0x00FF00, 0x00FF00}})));
+
+  QTest::mouseClick(form.Button6, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x0000FF}, {0x0000FF}}));
+  EXPECT_EQ(form.i1->size(), QSize(1, 2));
+
+  QTest::mouseClick(form.Button7, Qt::LeftButton);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x00FF00, 0x00FF00, 0x00FF00}}));
+  EXPECT_EQ(form.i1->size(), QSize(3, 1));
+  EXPECT_EQ(pixelsOf(*form.imb->Picture().bitmap()), (Pixels{{0x00FF00, 0x00FF00, 0x00FF00}}));
+}
+
+}  // namespace

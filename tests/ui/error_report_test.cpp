@@ -1,0 +1,36 @@
+#include "ui/error_report.h"
+
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ErrorReportTest, TitleIsTheProgramNameUpToItsFirstDot) {
+  struct Row {
+    const char* name;
+    const char* path;
+    const char* title;
+  };
+  const Row rows[] = {
+      {"our program", "/usr/local/bin/Dapplix", "Dapplix"},
+      {"upper case with extension", "DAPPLIX.EXE", "Dapplix"},
+      {"first letter kept as it is", "dapplix", "dapplix"},
+      {"only up to the first dot", "/opt/Photo.Tool.bin", "Photo"},
+      {"dot in a folder name only", "/home/a.b/Tool", "Tool"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(applicationTitle(row.path), row.title);
+  }
+}
+
+TEST(ErrorReportTest, BoxHasStopIconOkButtonTitleAndText) {
+  const auto box = makeErrorBox(nullptr, "Dapplix", "Stream read error.");
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+  EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+  EXPECT_EQ(box->windowTitle(), "Dapplix");
+  EXPECT_EQ(box->text(), "Stream read error.");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "ui/picture_dialog.h"
+
+#include "tests/support/bitmaps.h"
+#include "tests/support/modal_answer.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PictureDialogTest, OpenAcceptsAMissingNameAndOpensWithTheLastOneChosen) {
+  QTemporaryDir folder;
+  const QString missing = QDir(folder.path()).filePath("missing.bmp");
+  TPictureDialog dialog(nullptr, TPictureDialog::Purpose::Open, {});
+  EXPECT_EQ(dialog.nameFilters(), QStringList{"Bitmaps (*.bmp)"});
+  EXPECT_TRUE(dialog.isSizeGripEnabled());
+
+  answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+    shown.selectFile(missing);
+    static_cast<QDialog&>(shown).accept();  // the OK button
+  });
+  ASSERT_TRUE(dialog.execute());
+  EXPECT_EQ(dialog.fileName(), missing.toStdString());
+
+  QStringList offered;
+  answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+    offered = shown.selectedFiles();
+    shown.reject();
+  });
+  EXPECT_FALSE(dialog.execute());
+  EXPECT_EQ(offered, QStringList{missing});
+  EXPECT_EQ(dialog.fileName(), missing.toStdString());  // a cancel keeps it
+}
+
+TEST(PictureDialogTest, SaveReplacesWithoutAskingAndAddsNoExtension) {
+  QTemporaryDir folder;
+  const QString name = QDir(folder.path()).filePath("out");
+  QFile existing(name);
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  TPictureDialog dialog(nullptr, TPictureDialog::Purpose::Save, {});
+  ASSERT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));  // else the answer below waits on a question
+  EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
+
+  answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+    shown.selectFile(name);
+    static_cast<QDialog&>(shown).accept();  // the OK button
+  });
+  ASSERT_TRUE(dialog.execute());
+  EXPECT_EQ(dialog.fileName(), name.toStdString());
+}
+
+TEST(PictureDialogTest, PreviewShowsTheChosenPictureAndItsSize) {
+  QTemporaryDir folder;
+  const QString path = QDir(folder.path()).filePath("a.bmp");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x");
+  file.close();
+  std::vector<std::string> loaded;
+  TPictureDialog dialog(nullptr, TPictureDialog::Purpose::Open, [&](const std::string& name) {
+    loaded.push_back(name);
+    return TPicture(TBitmap::blank(4, 2));
+  });
+  answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+    shown.selectFile(path);
+    static_cast<QDialog&>(shown).accept();  // the OK button
+  });
+  ASSERT_TRUE(dialog.execute());
+
+  QStringList texts;
+  answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+    for (QLabel* label : shown.findChildren<QLabel*>()) {
+      if (!label->pixmap().isNull()) texts.push_back("picture " + QString::number(label->pixmap().width()));
+      else if (!label->text().isEmpty()) texts.push_back(label->text());
+    }
+    shown.reject();
+  });
+  dialog.execute();
+  EXPECT_TRUE(texts.contains("4 x 2"));
+  EXPECT_TRUE(texts.contains("picture 4"));
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ(loaded.back(), path.toStdString());
+}
+
+}  // namespace

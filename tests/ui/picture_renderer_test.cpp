@@ -1,0 +1,152 @@
+#include "ui/picture_renderer.h"
+
+#include "picture/icon_reader.h"
+#include "tests/support/bitmaps.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QRgb expectedRgb(TColor color) { return qRgb(redOf(color), greenOf(color), blueOf(color)); }
+
+TEST(PictureRendererTest, BitmapRegionShowsEachDepthsPixels) {
+  struct Row {
+    const char* name;
+    BitmapSpec spec;
+  };
+  const std::vector<TColor> table16 = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0xABCDEF,
+                                       0x808080, 0xFFFFFF, 0x010203, 0x040506, 0x070809, 0x0A0B0C,
+                                       0x0D0E0F, 0x101112, 0x131415, 0x161718};
+  std::vector<TColor> table256(256);
+  for (int index = 0; index < 256; ++index) table256[index] = rgbColor(index, 255 - index, index / 2);
+  const Row rows[] = {
+      {"1 bit", {5, 3, 1, std::nullopt, {0x0000FF, 0xFFFF00}}},
+      {"4 bit", {5, 3, 4, std::nullopt, table16}},
+      {"8 bit", {5, 3, 8, std::nullopt, table256}},
+      {"16 bit 5-5-5", {5, 3, 16}},
+      {"16 bit 5-6-5", {5, 3, 16, kMasks565}},
+      {"24 bit", {5, 3, 24}},
+      {"24 bit top row first", {5, 3, 24, std::nullopt, {}, RowOrder::TopDown}},
+      {"32 bit", {5, 3, 32}},
+      {"32 bit masks", {5, 3, 32, ColorMasks{0x000003FF, 0x000FFC00, 0x3FF00000}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int bits = row.spec.bitsPerPixel;
+    const TBitmap bitmap = makeBitmap(row.spec, [bits](int x, int y) {
+      const std::uint32_t value = static_cast<std::uint32_t>(x * 0x9E3779B1u + y * 0x85EBCA77u);
+      return bits >= 32 ? value : value & ((1u << bits) - 1);
+    });
+    const QRect region(1, 1, 3, 2);
+    const QImage image = renderBitmapRegion(bitmap, region);
+    ASSERT_EQ(image.size(), region.size());
+    for (int y = 0; y < region.height(); ++y) {
+      for (int x = 0; x < region.width(); ++x) {
+        EXPECT_EQ(image.pixel(x, y), expectedRgb(bitmap.pixel(region.left() + x, region.top() + y)))
+            << "at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST(PictureRendererTest, RgbBytesBecomeQtColorsChannelByChannel) {
+  // Stored blue, green, red: 0x33, 0x22, 0x11.
+  const TBitmap bitmap = makeBitmap({1, 1, 24}, [](int, int) { return 0x112233u; });
+  EXPECT_EQ(renderBitmapRegion(bitmap, QRect(0, 0, 1, 1)).pixel(0, 0), 0xFF112233u);
+}
+
+TEST(PictureRendererTest, ThumbnailSamplesPixelCentres) {
+  const TBitmap bitmap = makeRgbBitmap({{1, 2, 3, 4}, {5, 6, 7, 8}});
+  const QImage thumbnail = renderThumbnail(TPicture(bitmap), QSize(2, 2), Qt::gray);
+  ASSERT_EQ(thumbnail.size(), QSize(2, 1));
+  EXPECT_EQ(thumbnail.pixel(0, 0), expectedRgb(6));
+  EXPECT_EQ(thumbnail.pixel(1, 0), expectedRgb(8));
+  // Small pictures are shown as they are, not enlarged.
+  EXPECT_EQ(renderThumbnail(TPicture(bitmap), QSize(100, 100), Qt::gray).size(), QSize(4, 2));
+}
+
+void putLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
+  for (int index = 0; index < size; ++index) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
+}
+
+// 2 x 2, BMP-coded at 32 bits with alpha: top left transparent, the rest
+// opaque red.
+std::vector<std::uint8_t> bmpCodedImage() {
+  std::vector<std::uint8_t> image;
+  putLittleEndian(image, 40, 4);  // biSize
+  putLittleEndian(image, 2, 4);   // biWidth
+  putLittleEndian(image, 4, 4);   // biHeight: colour rows and mask rows
+  putLittleEndian(image, 1, 2);   // biPlanes
+  putLittleEndian(image, 32, 2);  // biBitCount
+  for (int field = 0; field < 6; ++field) putLittleEndian(image, 0, 4);
+  // Bottom row first: opaque red twice, then transparent and opaque red.
+  for (std::uint32_t pixel : {0xFFFF0000u, 0xFFFF0000u, 0x00000000u, 0xFFFF0000u}) {
+    putLittleEndian(image, pixel, 4);
+  }
+  putLittleEndian(image, 0, 4);  // AND mask, two rows of 4 bytes
+  putLittleEndian(image, 0, 4);
+  return image;
+}
+
+// 3 x 3, PNG-coded, opaque blue.
+std::vector<std::uint8_t> pngCodedImage() {
+  QImage blue(3, 3, QImage::Format_ARGB32);
+  blue.fill(qRgb(0, 0, 255));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  blue.save(&buffer, "PNG");
+  return {png.begin(), png.end()};
+}
+
+struct IconEntry {
+  int side;
+  std::vector<std::uint8_t> image;
+};
+
+std::shared_ptr<const std::vector<std::uint8_t>> iconFile(const std::vector<IconEntry>& entries) {
+  std::vector<std::uint8_t> file;
+  putLittleEndian(file, 0, 2);  // reserved
+  putLittleEndian(file, 1, 2);  // type: icon
+  putLittleEndian(file, static_cast<std::uint32_t>(entries.size()), 2);
+  auto offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
+  for (const IconEntry& entry : entries) {
+    file.push_back(static_cast<std::uint8_t>(entry.side));
+    file.push_back(static_cast<std::uint8_t>(entry.side));
+    file.push_back(0);             // colour count
+    file.push_back(0);             // reserved
+    putLittleEndian(file, 1, 2);   // planes
+    putLittleEndian(file, 32, 2);  // bit count
+    putLittleEndian(file, static_cast<std::uint32_t>(entry.image.size()), 4);
+    putLittleEndian(file, offset, 4);
+    offset += static_cast<std::uint32_t>(entry.image.size());
+  }
+  for (const IconEntry& entry : entries) file.insert(file.end(), entry.image.begin(), entry.image.end());
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
+}
+
+TEST(PictureRendererTest, IconShowsItsShownImageOverTheBackground) {
+  const TIcon bmpCoded = readIcon(iconFile({{2, bmpCodedImage()}}));
+  const QImage small = renderPicture(TPicture(bmpCoded), QColor(0x40, 0x50, 0x60));
+  ASSERT_EQ(small.size(), QSize(2, 2));
+  EXPECT_EQ(small.pixel(0, 0), qRgb(0x40, 0x50, 0x60));  // transparent: background
+  EXPECT_EQ(small.pixel(1, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(small.pixel(1, 1), qRgb(255, 0, 0));
+
+  // The reader shows the larger image, here the PNG-coded one.
+  const TIcon both = readIcon(iconFile({{2, bmpCodedImage()}, {3, pngCodedImage()}}));
+  const QImage large = renderPicture(TPicture(both), Qt::white);
+  ASSERT_EQ(large.size(), QSize(3, 3));
+  EXPECT_EQ(large.pixel(2, 2), qRgb(0, 0, 255));
+}
+
+TEST(PictureRendererTest, MetafileIsAWhiteAreaOfItsSize) {
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
+  const QImage image = renderPicture(TPicture(TMetafile{bytes, 5, 4, true}), Qt::gray);
+  ASSERT_EQ(image.size(), QSize(5, 4));
+  EXPECT_EQ(image.pixel(4, 3), qRgb(255, 255, 255));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "ui/system_palette.h"
+
+#include "picture/bitmap.h"
+#include "picture/system_colors.h"
+
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SystemPaletteTest, PaletteRolesBecomeTheColorsThatPixelWritesStore) {
+  QPalette palette;
+  palette.setColor(QPalette::Active, QPalette::Button, QColor(0x11, 0x22, 0x33));
+  palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0xAA, 0xBB, 0xCC));
+  palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x44, 0x55, 0x66));
+  useDesktopColors(palette);
+
+  EXPECT_EQ(system_colors::rgb(0x0F), rgbColor(0x11, 0x22, 0x33));  // button face
+  EXPECT_EQ(system_colors::rgb(0x0D), rgbColor(0xAA, 0xBB, 0xCC));  // highlight
+  EXPECT_EQ(system_colors::rgb(0x11), rgbColor(0x44, 0x55, 0x66));  // grey text
+  // A role the palette does not have keeps the core's colour.
+  EXPECT_EQ(system_colors::rgb(0x02), system_colors::defaults()[0x02]);
+
+  TBitmap bitmap = TBitmap::blank(1, 1);
+  bitmap.setPixel(0, 0, systemColor(0x0F));
+  EXPECT_EQ(bitmap.pixel(0, 0), rgbColor(0x11, 0x22, 0x33));
+  system_colors::restoreDefaults();
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "ui/Unit1.h"
+
+#include "effects/lines.h"
+#include "effects/rough_frame.h"
+#include "effects/scatter_points.h"
+#include "picture/commands.h"
+#include "picture/messages.h"
+#include "picture/picture_file.h"
+#include "picture/system_colors.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+constexpr int kToolbarHeight = 66;
+constexpr int kGaugeHeight = 24;
+constexpr QRect kViewStart(0, 65, 25, 24);
+
+// The toolbar: a raised panel whose gauge lies along its bottom, as wide as
+// the panel.
+class ToolbarPanel : public QFrame {
+ public:
+  explicit ToolbarPanel(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+  }
+  QWidget* bottomAligned = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    if (bottomAligned != nullptr) {
+      bottomAligned->setGeometry(1, height() - 1 - bottomAligned->height(), width() - 2,
+                                 bottomAligned->height());
+    }
+  }
+};
+
+// What the window scrolls: the toolbar and the views. It reaches at least to
+// the picture view's far corner, so the window shows scroll bars when the
+// view is larger than it, and the toolbar always spans its full width.
+class ScrolledClient : public QWidget {
+ public:
+  explicit ScrolledClient(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+
+  void arrange(QWidget* toolbar, QWidget* view) {
+    m_toolbar = toolbar;
+    m_view = view;
+    view->installEventFilter(this);
+    fitToView();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (m_toolbar != nullptr) m_toolbar->resize(width(), m_toolbar->height());
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+      fitToView();
+    }
+    return false;
+  }
+
+ private:
+  void fitToView() {
+    const QRect view = m_view->geometry();
+    setMinimumSize(view.right() + 1, std::max(view.bottom() + 1, m_toolbar->height()));
+  }
+
+  QWidget* m_toolbar = nullptr;
+  QWidget* m_view = nullptr;
+};
+
+QFont windowFont() {
+  // The designed font is 11 pixels high. Where it is missing, a font of
+  // similar widths with Cyrillic glyphs takes its place, so the captions fit
+  // their controls; the last is wider but everywhere.
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(11);
+  return font;
+}
+
+// A few coarse dots on white: the program's mark in the title bar.
+QIcon programIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::white);
+  QPainter painter(&pixmap);
+  const QColor colors[] = {Qt::black, QColor(0x80, 0, 0), QColor(0, 0x80, 0), QColor(0, 0, 0x80)};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if ((x * 5 + y * 3) % 4 == 0) painter.fillRect(x * 4, y * 4, 4, 4, colors[(x + y) % 4]);
+    }
+  }
+  painter.setPen(Qt::black);
+  painter.drawRect(0, 0, 31, 31);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      m_random(std::make_unique<ClockRandomSource>()),
+      m_presentError(modalErrorPresenter(this)),
+      m_errorTitle(QString::fromStdString(
+          applicationTitle(QCoreApplication::applicationFilePath().toStdString()))) {
+  setWindowTitle(QStringLiteral("Orvanto - Dapplix"));
+  setWindowIcon(programIcon());
+  setFont(windowFont());
+  // The window's background is the button face as the colour list and pixel
+  // writes resolve it; icons are drawn over it.
+  QPalette colors = palette();
+  const TColor face = resolveColor(systemColor(0x0F));
+  colors.setColor(QPalette::Window, QColor(redOf(face), greenOf(face), blueOf(face)));
+  setPalette(colors);
+  move(190, 97);
+  resize(828, 601);
+  createControls();
+  setWindowState(Qt::WindowMaximized);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_scrollArea = new QScrollArea(this);
+  m_scrollArea->setFrameShape(QFrame::NoFrame);
+  m_scrollArea->setFocusPolicy(Qt::NoFocus);
+  m_scrollArea->setWidgetResizable(true);
+  layout->addWidget(m_scrollArea);
+  auto* client = new ScrolledClient(m_scrollArea);
+  m_client = client;
+
+  i1 = new TImage(m_client, kViewStart, PictureSlot::Sizing::AutoSize);
+  imb = new TImage(m_client, QRect(-17, 96, 6, 6), PictureSlot::Sizing::Fixed);
+  imn = new TImage(m_client, QRect(-8, 120, 6, 6), PictureSlot::Sizing::Fixed);
+  i1->setObjectName(QStringLiteral("i1"));
+  imb->setObjectName(QStringLiteral("imb"));
+  imn->setObjectName(QStringLiteral("imn"));
+
+  auto* panel = new ToolbarPanel(m_client);
+  Panel1 = panel;
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(0, 0, 828, kToolbarHeight);
+
+  const auto named = [](auto* control, const char* name, const QRect& geometry) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+  };
+  const auto button = [&](const char* name, const QRect& geometry, const char* caption) {
+    return named(new QPushButton(QString::fromUtf8(caption), Panel1), name, geometry);
+  };
+  // Captions size themselves to their text, never narrower than designed:
+  // the font that stands in for the designed one may be a little wider.
+  const auto label = [&](const char* name, const QRect& geometry, const char* caption) {
+    auto* control = named(new QLabel(QString::fromUtf8(caption), Panel1), name, geometry);
+    control->resize(std::max(geometry.width(), control->sizeHint().width()), geometry.height());
+    return control;
+  };
+  const auto bevel = [&](const char* name, const QRect& geometry) {
+    auto* frame = named(new QFrame(Panel1), name, geometry);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    return frame;
+  };
+  const auto edit = [&](const char* name, const QRect& geometry, const char* text) {
+    return named(new QLineEdit(QString::fromLatin1(text), Panel1), name, geometry);
+  };
+
+  Button1 = button("Button1", {0, 0, 50, 21}, "LOAD");
+  Button3 = button("Button3", {50, 0, 50, 21}, "SAVE");
+  StaticText2 = label("StaticText2", {17, 24, 74, 17}, "Изображение");
+  Bevel1 = bevel("Bevel1", {100, 0, 9, 41});
+  Button2 = button("Button2", {108, 0, 93, 42}, "раскидать точки");
+  Label3 = label("Label3", {208, 4, 53, 13}, "дальность");
+  e3 = edit("e3", {201, 20, 63, 21}, "3");
+  Bevel2 = bevel("Bevel2", {265, 0, 9, 40});
+  Button4 = button("Button4", {273, 0, 75, 42}, "линии");
+  Label2 = label("Label2", {352, 3, 63, 13}, "длина линии");
+  e2 = edit("e2", {349, 19, 68, 21}, "5");
+  Bevel3 = bevel("Bevel3", {418, 0, 9, 40});
+  Button5 = button("Button5", {426, 0, 75, 42}, "рамка");
+  StaticText1 = label("StaticText1", {505, 2, 64, 17}, "Цвет рамки");
+  cb1 = named(new TColorBox(Panel1, {}), "cb1", {586, -1, 103, 22});
+  Label1 = label("Label1", {506, 24, 74, 13}, "Ширина рамки");
+  e1 = edit("e1", {586, 20, 103, 21}, "3");
+  Bevel4 = bevel("Bevel4", {689, 0, 9, 40});
+  Button6 = button("Button6", {698, 0, 135, 42}, "Начальное изображение");
+  Button7 = button("Button7", {832, 0, 145, 42}, "Шаг назад");
+  g1 = named(new TGauge(Panel1, {}), "g1", {1, 41, 826, kGaugeHeight});
+  panel->bottomAligned = g1;
+
+  // Buttons take focus from the keyboard only, as the design's do, so a
+  // click leaves the focus where it was.
+  for (QPushButton* control : {Button1, Button2, Button3, Button4, Button5, Button6, Button7}) {
+    control->setAutoDefault(false);
+  }
+  QWidget* tabOrder[] = {Button1, Button2, Button3, Button4, Button5, cb1,
+                         e1,      e2,      e3,      Button6, Button7};
+  for (std::size_t index = 1; index < std::size(tabOrder); ++index) {
+    setTabOrder(tabOrder[index - 1], tabOrder[index]);
+  }
+
+  // The picture's top row lies under the toolbar's lower edge.
+  Panel1->raise();
+  client->arrange(Panel1, i1);
+  m_scrollArea->setWidget(m_client);
+
+  const auto handle = [](QPushButton* control, auto handler) {
+    QObject::connect(control, &QPushButton::clicked, control, handler);
+  };
+  handle(Button1, [this] { Button1Click(); });
+  handle(Button2, [this] { Button2Click(); });
+  handle(Button3, [this] { Button3Click(); });
+  handle(Button4, [this] { Button4Click(); });
+  handle(Button5, [this] { Button5Click(); });
+  handle(Button6, [this] { Button6Click(); });
+  handle(Button7, [this] { Button7Click(); });
+
+  OpenPictureDialog1 = new TPictureDialog(this, TPictureDialog::Purpose::Open, loadPictureFile);
+  SavePictureDialog1 = new TPictureDialog(this, TPictureDialog::Purpose::Save, loadPictureFile);
+}
+
+void TForm1::Button1Click() {
+  runCommand([this] {
+    if (!OpenPictureDialog1->execute()) return;
+    loadCommand(pictureSlots(), OpenPictureDialog1->fileName());
+  });
+}
+
+void TForm1::Button2Click() {
+  runCommand([this] { scatterPoints(effectTarget(), e3->text().toStdString()); });
+}
+
+void TForm1::Button3Click() {
+  runCommand([this] {
+    if (!SavePictureDialog1->execute()) return;
+    saveCommand(pictureSlots(), SavePictureDialog1->fileName());
+  });
+}
+
+void TForm1::Button4Click() {
+  runCommand([this] { drawLines(effectTarget(), e2->text().toStdString()); });
+}
+
+void TForm1::Button5Click() {
+  runCommand([this] { roughFrame(effectTarget(), cb1->Selected(), e1->text().toStdString()); });
+}
+
+void TForm1::Button6Click() {
+  runCommand([this] { initialImageCommand(pictureSlots()); });
+}
+
+void TForm1::Button7Click() {
+  runCommand([this] { stepBackCommand(pictureSlots()); });
+}
+
+void TForm1::runCommand(const std::function<void()>& command) {
+  std::optional<QString> failure;
+  try {
+    command();
+  } catch (const std::exception& error) {
+    failure = QString::fromStdString(errorBoxText(error.what()));
+  }
+  // The views show what the command left, when the event loop runs again.
+  for (TImage* view : {i1, imb, imn}) view->pictureChanged();
+  if (failure) m_presentError(m_errorTitle, *failure);
+}
+
+PictureSlots TForm1::pictureSlots() { return {i1->slot(), imb->slot(), imn->slot()}; }
+
+EffectTarget TForm1::effectTarget() { return {i1->slot(), imb->slot(), *m_random, g1->gauge()}; }

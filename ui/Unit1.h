@@ -1,0 +1,83 @@
+#pragma once
+
+#include "effects/effect_run.h"
+#include "effects/random_source.h"
+#include "picture/commands.h"
+#include "ui/color_box.h"
+#include "ui/error_report.h"
+#include "ui/gauge_view.h"
+#include "ui/image_view.h"
+#include "ui/picture_dialog.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+// The program's one window: a toolbar of commands over the picture view,
+// scrolled together. Every command is one click handler and runs to its end
+// before the next event; a failure is shown in a message box, and whatever
+// the command did before it stays done.
+class TForm1 : public QWidget {
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  QFrame* Panel1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  QPushButton* Button6;
+  QPushButton* Button7;
+  QLabel* StaticText1;
+  QLabel* StaticText2;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QFrame* Bevel1;
+  QFrame* Bevel2;
+  QFrame* Bevel3;
+  QFrame* Bevel4;
+  QLineEdit* e1;
+  QLineEdit* e2;
+  QLineEdit* e3;
+  TColorBox* cb1;
+  TGauge* g1;
+  TImage* i1;   // the working slot, shown
+  TImage* imb;  // the snapshot slot, one level of step back
+  TImage* imn;  // the initial slot, the picture as loaded
+  TPictureDialog* OpenPictureDialog1;
+  TPictureDialog* SavePictureDialog1;
+
+  void Button1Click();  // LOAD
+  void Button2Click();  // scatter points
+  void Button3Click();  // SAVE
+  void Button4Click();  // lines
+  void Button5Click();  // rough frame
+  void Button6Click();  // initial image
+  void Button7Click();  // step back
+
+  // Seams for tests: where failures are shown, and what the effects draw from.
+  void setErrorPresenter(ErrorPresenter presenter) { m_presentError = std::move(presenter); }
+  void setRandomSource(std::unique_ptr<RandomSource> random) { m_random = std::move(random); }
+
+ private:
+  void createControls();
+  void runCommand(const std::function<void()>& command);
+  PictureSlots pictureSlots();
+  EffectTarget effectTarget();
+
+  QScrollArea* m_scrollArea;
+  QWidget* m_client;
+  std::unique_ptr<RandomSource> m_random;
+  ErrorPresenter m_presentError;
+  QString m_errorTitle;
+};

@@ -1,0 +1,33 @@
+#include "ui/gauge_view.h"
+
+#include <QPainter>
+
+TGauge::TGauge(QWidget* parent, const QRect& geometry) : QWidget(parent) {
+  setGeometry(geometry);
+  // Every pixel is painted here, so a repaint need not paint the panel first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGauge::progressChanged(int) { repaint(); }
+
+void TGauge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect inner = rect().adjusted(1, 1, -1, -1);
+  const int filled = inner.width() * Progress() / 100;
+  const QRect bar(inner.left(), inner.top(), filled, inner.height());
+  const QRect rest(inner.left() + filled, inner.top(), inner.width() - filled, inner.height());
+  painter.setPen(Qt::black);
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  painter.fillRect(bar, Qt::black);
+  painter.fillRect(rest, Qt::white);
+
+  // The text is drawn twice, each time clipped to one part of the bar, so it
+  // reads white over black and black over white.
+  const QString text = QStringLiteral("%1%").arg(Progress());
+  painter.setClipRect(bar);
+  painter.setPen(Qt::white);
+  painter.drawText(inner, Qt::AlignCenter, text);
+  painter.setClipRect(rest);
+  painter.setPen(Qt::black);
+  painter.drawText(inner, Qt::AlignCenter, text);
+}

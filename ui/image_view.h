@@ -1,0 +1,49 @@
+#pragma once
+
+#include "picture/picture.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+
+// An image view holding one picture slot. It paints only what is exposed,
+// converting the bitmap tile by tile as it paints and keeping recent tiles,
+// so scrolling a huge picture converts only the strips that come into view.
+class TImage : public QWidget {
+ public:
+  TImage(QWidget* parent, const QRect& geometry, PictureSlot::Sizing sizing);
+
+  PictureSlot& slot() { return m_slot; }
+  const TPicture& Picture() const { return m_slot.Picture(); }
+
+  // Takes in what a command did to the slot: the view takes the slot's size,
+  // and repaints when the event loop runs again, not before.
+  void pictureChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  static constexpr int kTileSide = 256;
+  // Enough for the tiles of a large screen twice over.
+  static constexpr std::int64_t kCacheBytes = 96ll << 20;
+
+  QPoint pictureOrigin() const;
+  void paintBitmap(QPainter& painter, const TBitmap& bitmap, const QRect& exposed);
+  const QImage& tile(const TBitmap& bitmap, int column, int row);
+
+  struct Tile {
+    std::int64_t key;
+    QImage image;
+  };
+
+  PictureSlot m_slot;
+  std::list<Tile> m_tiles;  // most recently used first
+  std::unordered_map<std::int64_t, std::list<Tile>::iterator> m_tileIndex;
+  std::int64_t m_cachedBytes = 0;
+  QImage m_shownGraphic;  // an icon or metafile, decoded once per change
+  bool m_graphicReady = false;
+};

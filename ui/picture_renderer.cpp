@@ -1,0 +1,103 @@
+#include "ui/picture_renderer.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDataStream>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+QRgb toQRgb(TColor rgb) { return qRgb(redOf(rgb), greenOf(rgb), blueOf(rgb)); }
+
+// Fills the image with the bitmap's pixels at the columns and rows that the
+// two functions give for each output position, one codec for the whole image.
+template <class Columns, class Rows>
+void convert(const TBitmap& bitmap, QImage& image, Columns columnAt, Rows rowAt) {
+  pixel_codec::visit(bitmap.format(), [&](auto codec) {
+    for (int y = 0; y < image.height(); ++y) {
+      const std::uint8_t* row = bitmap.row(rowAt(y));
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) out[x] = toQRgb(codec.read(row, columnAt(x)));
+    }
+  });
+}
+
+QImage renderMetafile(const TMetafile& metafile) {
+  QImage image(metafile.width, metafile.height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+}  // namespace
+
+QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region) {
+  const QRect inside = region & QRect(0, 0, bitmap.width(), bitmap.height());
+  if (inside.isEmpty()) return {};
+  QImage image(inside.size(), QImage::Format_RGB32);
+  convert(bitmap, image, [left = inside.left()](int x) { return left + x; },
+          [top = inside.top()](int y) { return top + y; });
+  return image;
+}
+
+QImage renderIcon(const TIcon& icon) {
+  if (!icon.bytes || icon.shown.size == 0) return {};
+  const std::span<const std::uint8_t> image = icon.shownBytes();
+  if (icon.shown.coding == IconImage::Coding::Png) {
+    return QImage::fromData(image.data(), static_cast<int>(image.size()), "PNG");
+  }
+  // A directory of just this image lets Qt's icon reader decode it, with its
+  // transparency mask.
+  QByteArray file;
+  QDataStream out(&file, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  constexpr quint32 kDirectoryBytes = 6 + 16;
+  out << quint16(0) << quint16(1) << quint16(1);  // reserved, icon, one image
+  out << quint8(icon.shown.width & 0xFF) << quint8(icon.shown.height & 0xFF)  // 256 as 0
+      << quint8(0) << quint8(0) << quint16(1) << quint16(icon.shown.bitsPerPixel)
+      << quint32(image.size()) << kDirectoryBytes;
+  file.append(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
+  QBuffer buffer(&file);
+  return QImageReader(&buffer, "ico").read();
+}
+
+QImage renderPicture(const TPicture& picture, const QColor& background) {
+  if (const TBitmap* bitmap = picture.bitmap()) {
+    return renderBitmapRegion(*bitmap, QRect(0, 0, bitmap->width(), bitmap->height()));
+  }
+  if (const TMetafile* metafile = picture.metafile()) {
+    if (metafile->width <= 0 || metafile->height <= 0) return {};
+    return renderMetafile(*metafile);
+  }
+  const TIcon* icon = picture.icon();
+  if (icon == nullptr || icon->width <= 0 || icon->height <= 0) return {};
+  QImage image(icon->width, icon->height, QImage::Format_RGB32);
+  image.fill(background);
+  QPainter painter(&image);
+  painter.drawImage(0, 0, renderIcon(*icon));
+  return image;
+}
+
+QImage renderThumbnail(const TPicture& picture, const QSize& bound, const QColor& background) {
+  const QSize full(picture.width(), picture.height());
+  if (full.isEmpty() || bound.isEmpty()) return {};
+  const QSize size = full.width() <= bound.width() && full.height() <= bound.height()
+                         ? full
+                         : full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  const TBitmap* bitmap = picture.bitmap();
+  if (bitmap == nullptr) {
+    return renderPicture(picture, background)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  // Nearest pixel sampling: only the shown pixels are read.
+  QImage image(size, QImage::Format_RGB32);
+  const auto sample = [](int output, int outputSize, int sourceSize) {
+    return static_cast<int>((std::int64_t{2 * output + 1} * sourceSize) / (2 * outputSize));
+  };
+  convert(*bitmap, image, [&](int x) { return sample(x, size.width(), full.width()); },
+          [&](int y) { return sample(y, size.height(), full.height()); });
+  return image;
+}
