@@ -5,6 +5,7 @@ machine state; the figure is the median of the per-round ratios.
 """
 
 import argparse
+import os
 import statistics
 import subprocess
 import sys
@@ -33,10 +34,16 @@ def make_pictures(folder: Path) -> dict:
     return pictures
 
 
-def run_seconds(command: list) -> float:
+def run_seconds(command: list) -> tuple:
+    """Wall-clock seconds and CPU seconds (user + system) of one run."""
     start = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise subprocess.CalledProcessError(process.returncode, command)
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def pillow(script: str, source: Path, target: Path) -> list:
@@ -45,15 +52,18 @@ def pillow(script: str, source: Path, target: Path) -> list:
 
 
 def compare(ours: list, theirs: list, rounds: int) -> tuple:
-    """Median seconds of each, and the median of theirs / ours per round."""
+    """Median wall seconds of each, and the medians of theirs / ours per round,
+    by wall clock and by CPU time (which other load on the machine disturbs less)."""
     run_seconds(ours), run_seconds(theirs)  # warm the page cache and the programs
-    our_times, their_times, ratios = [], [], []
+    our_times, their_times, wall_ratios, cpu_ratios = [], [], [], []
     for _ in range(rounds):
-        our_time, their_time = run_seconds(ours), run_seconds(theirs)
-        our_times.append(our_time)
-        their_times.append(their_time)
-        ratios.append(their_time / our_time)
-    return statistics.median(our_times), statistics.median(their_times), statistics.median(ratios)
+        (our_wall, our_cpu), (their_wall, their_cpu) = run_seconds(ours), run_seconds(theirs)
+        our_times.append(our_wall)
+        their_times.append(their_wall)
+        wall_ratios.append(their_wall / our_wall)
+        cpu_ratios.append(their_cpu / max(our_cpu, 1e-4))
+    return (statistics.median(our_times), statistics.median(their_times),
+            statistics.median(wall_ratios), statistics.median(cpu_ratios))
 
 
 def main() -> None:
@@ -84,22 +94,22 @@ def main() -> None:
                     pillow("im", source, out)),
             }
             for job, (ours, theirs) in jobs.items():
-                our_time, their_time, ratio = compare(ours, theirs, args.rounds)
-                rows.append((label, job, our_time, their_time, ratio))
+                rows.append((label, job) + compare(ours, theirs, args.rounds))
             for effect, option, text in (("lines 5", "--lines", "5"), ("frame 3", "--frame", "3")):
                 command = [args.batch, str(source), option, text, "-o", str(out)]
                 try:
                     run_seconds(command)
                 except subprocess.CalledProcessError:
                     continue  # an effect this build does not have yet
-                seconds = statistics.median(run_seconds(command) for _ in range(args.rounds))
-                rows.append((label, effect + " (ours alone)", seconds, None, None))
+                seconds = statistics.median(run_seconds(command)[0] for _ in range(args.rounds))
+                rows.append((label, effect + " (ours alone)", seconds, None, None, None))
 
-    print(f"{'picture':18} {'job':36} {'ours s':>8} {'peer s':>8} {'peer/ours':>10}")
-    for label, job, ours, theirs, ratio in rows:
+    print(f"{'picture':18} {'job':36} {'ours s':>8} {'peer s':>8} {'x wall':>8} {'x cpu':>8}")
+    for label, job, ours, theirs, wall_ratio, cpu_ratio in rows:
+        cells = [f"{value:8.1f}" if value is not None else f"{'':8}"
+                 for value in (wall_ratio, cpu_ratio)]
         peer = f"{theirs:8.3f}" if theirs is not None else f"{'':8}"
-        factor = f"{ratio:10.1f}" if ratio is not None else f"{'':10}"
-        print(f"{label:18} {job:36} {ours:8.3f} {peer} {factor}")
+        print(f"{label:18} {job:36} {ours:8.3f} {peer} {cells[0]} {cells[1]}")
 
 
 if __name__ == "__main__":
