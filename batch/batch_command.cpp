@@ -148,7 +148,12 @@ TBitmap renderedCopy(TBitmap bitmap) {
 
 int runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTerminal) {
   ProgressLine progress(errors, errorsIsTerminal);
-  BatchSession session(request.seed, &progress);
+  BatchSession::SlotsRead read{false, false};
+  for (const StepCall& call : request.steps) {
+    read.snapshot = read.snapshot || call.step->option == "--step-back";
+    read.initial = read.initial || call.step->option == "--initial";
+  }
+  BatchSession session(request.seed, &progress, read);
   try {
     // One read fills both slots: the same picture as the window's two
     // reads give, at half the cost.

@@ -1,21 +1,34 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "effects/effect_run.h"
 #include "effects/gauge.h"
 #include "effects/random_source.h"
 #include "picture/commands.h"
 #include "picture/picture.h"
 
-#include <cstdint>
-#include <optional>
-
 // What the window holds for its commands, without the window: the three
 // slots with the window's view sizes, the random source, the gauge and the
 // colour list's selection.
 class BatchSession {
  public:
-  BatchSession(std::optional<std::uint64_t> seed, ProgressSink* progress)
-      : m_random(seed ? ClockRandomSource(*seed) : ClockRandomSource()), m_gauge(progress) {}
+  // Which slots a later step reads back. A slot nothing reads drops what is
+  // put into it, so that an effect's first write need not copy the picture
+  // to keep an unseen snapshot or initial picture intact.
+  struct SlotsRead {
+    bool snapshot;
+    bool initial;
+  };
+
+  BatchSession(std::optional<std::uint64_t> seed, ProgressSink* progress, SlotsRead read)
+      : m_snapshot(read.snapshot ? PictureSlot(6, 6, PictureSlot::Sizing::Fixed)
+                                 : PictureSlot::unread(6, 6)),
+        m_initial(read.initial ? PictureSlot(6, 6, PictureSlot::Sizing::Fixed)
+                               : PictureSlot::unread(6, 6)),
+        m_random(seed ? ClockRandomSource(*seed) : ClockRandomSource()),
+        m_gauge(progress) {}
 
   PictureSlots slots() { return {m_working, m_snapshot, m_initial}; }
   EffectTarget effectTarget() { return {m_working, m_snapshot, m_random, m_gauge}; }
@@ -26,8 +39,8 @@ class BatchSession {
 
  private:
   PictureSlot m_working{25, 24, PictureSlot::Sizing::AutoSize};
-  PictureSlot m_snapshot{6, 6, PictureSlot::Sizing::Fixed};
-  PictureSlot m_initial{6, 6, PictureSlot::Sizing::Fixed};
+  PictureSlot m_snapshot;
+  PictureSlot m_initial;
   ClockRandomSource m_random;
   Gauge m_gauge;
   TColor m_selectedColor = clBlack;

@@ -10,6 +10,7 @@ TPicture::Size TPicture::size() const {
 }
 
 void PictureSlot::assign(const TPicture& picture) {
+  if (m_dropsPictures) return;
   m_picture = picture;
   if (m_sizing == Sizing::AutoSize && picture.width() > 0 && picture.height() > 0) {
     m_viewWidth = picture.width();

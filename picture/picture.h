@@ -88,6 +88,15 @@ class PictureSlot {
   PictureSlot(int viewWidth, int viewHeight, Sizing sizing)
       : m_viewWidth(viewWidth), m_viewHeight(viewHeight), m_sizing(sizing) {}
 
+  // A slot that nothing will read back, for a caller that knows so: it drops
+  // what is put into it, so a snapshot taken into it keeps no rows shared and
+  // the working picture's first write copies nothing.
+  static PictureSlot unread(int viewWidth, int viewHeight) {
+    PictureSlot slot(viewWidth, viewHeight, Sizing::Fixed);
+    slot.m_dropsPictures = true;
+    return slot;
+  }
+
   const TPicture& Picture() const { return m_picture; }
   int viewWidth() const { return m_viewWidth; }
   int viewHeight() const { return m_viewHeight; }
@@ -105,4 +114,5 @@ class PictureSlot {
   int m_viewWidth;
   int m_viewHeight;
   Sizing m_sizing;
+  bool m_dropsPictures = false;
 };

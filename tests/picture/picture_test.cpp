@@ -114,3 +114,21 @@ TEST(ErrorBoxTextTest, AddsAFullStopAfterCharactersThatSortAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureSlotTest, AnUnreadSlotDropsWhatIsPutIntoItSoNothingIsShared) {
+  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
+  PictureSlot snapshot = PictureSlot::unread(6, 6);
+  working.assign(TPicture(makeRgbBitmap({{kRed, kRed}})));
+  snapshot.assign(working);
+  EXPECT_TRUE(snapshot.Picture().empty());
+
+  // The working picture holds its rows alone: a write copies nothing.
+  TBitmap& bitmap = working.editAccess();
+  const std::uint8_t* rowsBefore = bitmap.rows().data();
+  bitmap.setPixel(0, 0, clBlack);
+  EXPECT_EQ(bitmap.rows().data(), rowsBefore);
+}
+
+}  // namespace
