@@ -121,6 +121,13 @@ std::optional<TBitmap> readPackedDib(std::span<const std::uint8_t> dib) {
   return readDib(dib.first(split), dib.subspan(split));
 }
 
+std::optional<std::uint64_t> dibPixelCount(std::span<const std::uint8_t> info) {
+  const std::optional<InfoFields> fields = readInfoFields(info);
+  if (!fields) return std::nullopt;
+  return static_cast<std::uint64_t>(std::abs(fields->width)) *
+         static_cast<std::uint64_t>(std::abs(fields->height));
+}
+
 RgbaImage rgbaFromBitmap(const TBitmap& bitmap, AlphaUse alpha) {
   RgbaImage image(bitmap.width(), bitmap.height());
   // Only plain 32-bit rows carry a fourth byte as the file wrote it; other

@@ -18,6 +18,9 @@ std::optional<TBitmap> readDib(std::span<const std::uint8_t> info,
                                std::span<const std::uint8_t> bits);
 // Info and bits back to back, as one block.
 std::optional<TBitmap> readPackedDib(std::span<const std::uint8_t> dib);
+// The pixels that the header at the start of `info` claims, before anything
+// is decoded; nothing when the header cannot be read.
+std::optional<std::uint64_t> dibPixelCount(std::span<const std::uint8_t> info);
 
 // How the fourth byte of a 32-bit pixel without masks is taken.
 enum class AlphaUse {

@@ -6,9 +6,9 @@
 #include <QPaintDevice>
 #include <QPen>
 #include <QTransform>
-
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -101,6 +101,21 @@ QFont qtFont(const FontStyle& style, const QPaintDevice* device) {
   return font;
 }
 
+// The rectangle a path outlines when it is one closed figure of four
+// corners with upright sides.
+std::optional<QRectF> uprightRectangle(const DevicePath& path) {
+  using Verb = DevicePath::Verb;
+  const std::vector<Verb> rectangle = {Verb::Move, Verb::Line, Verb::Line, Verb::Line, Verb::Close};
+  if (path.verbs() != rectangle) return std::nullopt;
+  const std::vector<PointF>& corner = path.points();
+  const bool upright = (corner[0].y == corner[1].y && corner[1].x == corner[2].x &&
+                        corner[2].y == corner[3].y && corner[3].x == corner[0].x) ||
+                       (corner[0].x == corner[1].x && corner[1].y == corner[2].y &&
+                        corner[2].x == corner[3].x && corner[3].y == corner[0].y);
+  if (!upright) return std::nullopt;
+  return QRectF(QPointF(corner[0].x, corner[0].y), QPointF(corner[2].x, corner[2].y)).normalized();
+}
+
 }  // namespace
 
 QPainterPath painterPath(const DevicePath& path, FillRule rule) {
@@ -137,6 +152,7 @@ MetafilePainter::MetafilePainter(QPainter& painter) : m_painter(painter) {
 }
 
 void MetafilePainter::fillPath(const DevicePath& path, FillRule rule, const FillStyle& fill) {
+  applyClip();
   const QPainterPath area = painterPath(path, rule);
   switch (fill.kind) {
     case FillStyle::Kind::Solid:
@@ -156,6 +172,7 @@ void MetafilePainter::fillPath(const DevicePath& path, FillRule rule, const Fill
 }
 
 void MetafilePainter::strokePath(const DevicePath& path, const StrokeStyle& stroke) {
+  applyClip();
   QPen pen(qtColor(stroke.color));
   const bool thin = stroke.width <= 1;
   pen.setWidthF(thin ? 1 : stroke.width);
@@ -173,6 +190,7 @@ void MetafilePainter::strokePath(const DevicePath& path, const StrokeStyle& stro
 }
 
 double MetafilePainter::drawText(const TextRun& run) {
+  applyClip();
   const QFont font = qtFont(run.font, m_painter.device());
   const QFontMetricsF metrics(font, m_painter.device());
   const QString text = QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
@@ -193,8 +211,9 @@ double MetafilePainter::drawText(const TextRun& run) {
   m_painter.translate(run.origin.x, run.origin.y);
   m_painter.rotate(-run.angle);
   if (run.background) {
-    m_painter.fillRect(QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
-                       qtColor(*run.background));
+    m_painter.fillRect(
+        QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
+        qtColor(*run.background));
   }
   m_painter.setFont(font);
   m_painter.setPen(qtColor(run.color));
@@ -204,7 +223,8 @@ double MetafilePainter::drawText(const TextRun& run) {
     for (qsizetype at = 0; at < text.size(); ++at) {
       const qsizetype length = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
       m_painter.drawText(QPointF(x, baseline), text.mid(at, length));
-      for (qsizetype unit = 0; unit < length; ++unit) x += run.advances[static_cast<std::size_t>(at + unit)];
+      for (qsizetype unit = 0; unit < length; ++unit)
+        x += run.advances[static_cast<std::size_t>(at + unit)];
       at += length - 1;
     }
   } else {
@@ -215,12 +235,15 @@ double MetafilePainter::drawText(const TextRun& run) {
 }
 
 void MetafilePainter::drawImage(const RgbaImage& image, const ImagePlacement& placement) {
+  applyClip();
   if (image.width == 0 || image.height == 0) return;
   // The source rectangle onto the parallelogram.
   const double scaleX = 1 / placement.sourceWidth;
   const double scaleY = 1 / placement.sourceHeight;
-  const PointF across{placement.topRight.x - placement.topLeft.x, placement.topRight.y - placement.topLeft.y};
-  const PointF down{placement.bottomLeft.x - placement.topLeft.x, placement.bottomLeft.y - placement.topLeft.y};
+  const PointF across{placement.topRight.x - placement.topLeft.x,
+                      placement.topRight.y - placement.topLeft.y};
+  const PointF down{placement.bottomLeft.x - placement.topLeft.x,
+                    placement.bottomLeft.y - placement.topLeft.y};
   const QTransform toDestination =
       QTransform::fromTranslate(-placement.sourceX, -placement.sourceY) *
       QTransform(across.x * scaleX, across.y * scaleX, down.x * scaleY, down.y * scaleY, 0, 0) *
@@ -246,20 +269,45 @@ void MetafilePainter::drawImage(const RgbaImage& image, const ImagePlacement& pl
     case ImageBlend::Copy:
       break;
   }
-  const QRectF source(placement.sourceX, placement.sourceY, placement.sourceWidth, placement.sourceHeight);
+  const QRectF source(placement.sourceX, placement.sourceY, placement.sourceWidth,
+                      placement.sourceHeight);
   m_painter.drawImage(source, qtImage(image), source);
   m_painter.restore();
 }
 
 void MetafilePainter::setClip(std::span<const ClipStep> steps) {
-  if (steps.empty()) {
+  m_clip.assign(steps.begin(), steps.end());
+  m_clipChanged = true;
+}
+
+void MetafilePainter::applyClip() {
+  if (!m_clipChanged) return;
+  m_clipChanged = false;
+  if (m_clip.empty()) {
     m_painter.setClipping(false);
     return;
   }
   const QPaintDevice* device = m_painter.device();
+  const QRectF everything(-1, -1, device->width() + 2, device->height() + 2);
+  // Rectangles that only narrow the area, the usual case, need no path
+  // arithmetic.
+  QRectF kept = everything;
+  bool rectangles = true;
+  for (const ClipStep& step : m_clip) {
+    const std::optional<QRectF> box = uprightRectangle(step.area);
+    if (step.operation != ClipStep::Operation::Intersect || !box) {
+      rectangles = false;
+      break;
+    }
+    kept &= *box;
+  }
+  if (rectangles) {
+    m_painter.setClipRect(kept);
+    return;
+  }
   QPainterPath clip;
-  clip.addRect(QRectF(-1, -1, device->width() + 2, device->height() + 2));
-  for (const ClipStep& step : steps) {
+  clip.addRect(everything);
+  for (const ClipStep& step : m_clip) {
     const QPainterPath area = painterPath(step.area, step.rule);
     switch (step.operation) {
       case ClipStep::Operation::Intersect:

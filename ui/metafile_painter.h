@@ -1,9 +1,10 @@
 #pragma once
 
-#include "picture/metafile/metafile_canvas.h"
-
 #include <QPainter>
 #include <QPainterPath>
+#include <vector>
+
+#include "picture/metafile/metafile_canvas.h"
 
 // Draws a metafile's primitives with a QPainter whose coordinates are the
 // picture's pixels.
@@ -18,7 +19,13 @@ class MetafilePainter final : public MetafileCanvas {
   void setClip(std::span<const ClipStep> steps) override;
 
  private:
+  // The clip is worked out only when something is drawn under it: a file
+  // may change it many times between two drawings.
+  void applyClip();
+
   QPainter& m_painter;
+  std::vector<ClipStep> m_clip;
+  bool m_clipChanged = false;
 };
 
 QPainterPath painterPath(const DevicePath& path, FillRule rule);

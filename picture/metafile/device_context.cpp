@@ -11,12 +11,14 @@ namespace {
 // the painter work for minutes.
 constexpr std::size_t kMaxObjects = std::size_t{1} << 16;
 constexpr std::size_t kMaxSavedStates = 1024;
-constexpr std::size_t kMaxClipSteps = 64;
+constexpr std::size_t kMaxClipSteps = 16;
 // Device pixels; a point farther out than this is not drawn at all.
 constexpr double kMaxCoordinate = 1 << 22;
 constexpr double kMaxPenWidth = 1 << 16;
 constexpr double kMaxFontHeight = 1 << 14;
-constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 28;
+// Pixels decoded from the file's bitmaps, whether drawn or kept in pattern
+// brushes: 64 million, 256 MiB as RGBA.
+constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 26;
 
 constexpr double kDefaultFontHeight = 16;  // pixels, cell height
 
@@ -916,10 +918,6 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
   }
 
   const TBitmap& bitmap = *output.bitmap;
-  const std::uint64_t pixels =
-      static_cast<std::uint64_t>(bitmap.width()) * static_cast<std::uint64_t>(bitmap.height());
-  if (pixels > m_imagePixelsLeft) return;
-  m_imagePixelsLeft -= pixels;
 
   // A negative source extent mirrors the source onto the destination.
   double sourceX = output.sourceX;
@@ -987,4 +985,22 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
       break;
   }
   m_canvas.drawImage(image, placement);
+}
+
+bool DeviceContext::allowImage(std::span<const std::uint8_t> info) {
+  const std::optional<std::uint64_t> pixels = dibPixelCount(info);
+  if (!pixels || *pixels > m_imagePixelsLeft) return false;
+  m_imagePixelsLeft -= *pixels;
+  return true;
+}
+
+std::optional<TBitmap> DeviceContext::readBitmap(std::span<const std::uint8_t> info,
+                                                 std::span<const std::uint8_t> bits) {
+  if (!allowImage(info)) return std::nullopt;
+  return readDib(info, bits);
+}
+
+std::optional<TBitmap> DeviceContext::readPackedBitmap(std::span<const std::uint8_t> dib) {
+  if (!allowImage(dib)) return std::nullopt;
+  return readPackedDib(dib);
 }

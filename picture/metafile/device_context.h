@@ -125,6 +125,13 @@ class DeviceContext {
   void text(const TextOutput& output);
   void bitmap(const BitmapOutput& output);
 
+  // A bitmap of the file, decoded only while the playback's allowance of
+  // decoded pixels holds the pixels its header claims: a few bytes of
+  // run-length data can claim millions, and a file can hold many.
+  std::optional<TBitmap> readBitmap(std::span<const std::uint8_t> info,
+                                    std::span<const std::uint8_t> bits);
+  std::optional<TBitmap> readPackedBitmap(std::span<const std::uint8_t> dib);
+
  private:
   struct State {
     Mapping mapping;
@@ -169,6 +176,7 @@ class DeviceContext {
   void clearClip();
   void publishClip();
   void fillDevice(const DevicePath& figure, FillStyle style);
+  bool allowImage(std::span<const std::uint8_t> info);
 
   MetafileCanvas& m_canvas;
   Transform m_playback;

@@ -213,13 +213,14 @@ std::vector<Box> regionRectangles(ByteReader& fields, std::uint32_t dataSize) {
 
 std::optional<TBitmap> recordBitmap(const Record& record, std::uint32_t usage,
                                     std::uint32_t infoOffset, std::uint32_t infoSize,
-                                    std::uint32_t bitsOffset, std::uint32_t bitsSize) {
+                                    std::uint32_t bitsOffset, std::uint32_t bitsSize,
+                                    DeviceContext& context) {
   // Colour tables of palette indexes need the playing device's palette.
   if (usage == kDibPaletteColors || infoSize == 0) return std::nullopt;
   const auto info = record.block(infoOffset, infoSize);
   const auto bits = record.block(bitsOffset, bitsSize);
   if (!info || !bits) return std::nullopt;
-  return readDib(*info, *bits);
+  return context.readBitmap(*info, *bits);
 }
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share their layout; the
@@ -259,7 +260,8 @@ void blit(Record& record, std::uint32_t type, DeviceContext& context) {
     output.transparentColor = colorFromRef(operation);
   }
   if (infoSize != 0) {
-    output.bitmap = recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize);
+    output.bitmap =
+        recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context);
     if (!output.bitmap) return;
   }
   context.bitmap(output);
@@ -290,7 +292,8 @@ void stretchDibits(Record& record, bool toDevice, DeviceContext& context) {
   }
   output.sourceYFromBottom = true;
   if (infoSize != 0) {
-    output.bitmap = recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize);
+    output.bitmap =
+        recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context);
     if (!output.bitmap) return;
   }
   context.bitmap(output);
@@ -383,7 +386,8 @@ void createPatternBrush(Record& record, DeviceContext& context) {
   const std::uint32_t bitsSize = fields.u32();
   LogicalBrush brush;
   brush.style = LogicalBrush::Style::Pattern;
-  if (const auto bitmap = recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize))
+  if (const auto bitmap =
+          recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context))
     brush.pattern = std::make_shared<const RgbaImage>(rgbaFromBitmap(*bitmap, AlphaUse::Opaque));
   context.storeObject(index, brush);
 }
