@@ -14,7 +14,7 @@ constexpr std::size_t kMaxSavedStates = 1024;
 constexpr std::size_t kMaxClipSteps = 16;
 // Device pixels; a point farther out than this is not drawn at all.
 constexpr double kMaxCoordinate = 1 << 22;
-constexpr double kMaxPenWidth = 1 << 16;
+constexpr double kMaxPenWidth = 1 << 14;
 constexpr double kMaxFontHeight = 1 << 14;
 // Pixels decoded from the file's bitmaps, whether drawn or kept in pattern
 // brushes: 64 million, 256 MiB as RGBA.

@@ -639,4 +639,36 @@ TEST(EmfPlayerTest, RecordsTooShortForTheirFieldsArePassedOver) {
   expectBounds(canvas.all<RecordingCanvas::Fill>()[0].path, 3, 3, 7, 7);
 }
 
+TEST(EmfPlayerTest, ExtremeSizesAreCappedOrNotDrawn) {
+  std::vector<Bytes> records = {
+      pen(1, 0, 0x7FFFFFFF, 0),
+      select(1),
+      points16(kPolyline16, {0, 0, 10, 0}),       // capped width
+      rectangle(-0x7FFFFFFF, 0, 0x7FFFFFFF, 10),  // far beyond any picture: not drawn
+      emfRecord(kSetWorldTransform, transform(1e30f, 0, 0, 1e30f, 0, 0)),
+      rectangle(1, 1, 2, 2),  // scaled out of reach: not drawn
+      emfRecord(kSetWorldTransform, transform(1, 0, 0, 1, 0, 0)),
+      font(2, -0x7FFFFFFF, 400, false, 0, u"Arial"),
+      select(2),
+      extTextOut(true, 10, 10, utf16(u"A"), 1, {}),  // too large to draw
+      brush(3, 0, 0x000001),
+      select(3),
+      emfRecord(kSaveDc),
+      brush(4, 0, 0x000002),
+      select(4),
+  };
+  // Thousands of saved states: the first ones are kept.
+  for (int save = 0; save < 3000; ++save) records.push_back(emfRecord(kSaveDc));
+  records.push_back(emfRecord(kRestoreDc, Fields().i32(1)));
+  records.push_back(rectangle(0, 0, 5, 5));
+  const RecordingCanvas canvas = play(records);
+  const auto strokes = canvas.all<RecordingCanvas::Stroke>();
+  ASSERT_EQ(strokes.size(), 2u);
+  EXPECT_EQ(strokes[0].style.width, 1 << 14);
+  EXPECT_TRUE(canvas.all<RecordingCanvas::Text>().empty());
+  const auto fills = canvas.all<RecordingCanvas::Fill>();
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0].style.color, 1);
+}
+
 }  // namespace
