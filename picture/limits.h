@@ -22,6 +22,11 @@ inline constexpr std::uint64_t kMaxWholeFileBytes = kMaxPixelBytes;
 // with a few hundred exist, and nothing real comes near this.
 inline constexpr std::uint64_t kMaxColorTableEntries = std::uint64_t{1} << 16;
 
+// An image inside a metafile or an icon file, decoded for drawing: 32
+// million pixels, 128 MiB as RGBA. Run-length data can claim far more than
+// its few bytes hold, so the claim is checked before anything is decoded.
+inline constexpr std::uint64_t kMaxEmbeddedImagePixels = std::uint64_t{1} << 25;
+
 // Whether a picture of this size may be held at this depth, its rows padded
 // to 4 bytes as a bitmap holds them.
 constexpr bool fitsPictureLimits(std::uint64_t width, std::uint64_t height, int bitsPerPixel) {

@@ -37,9 +37,10 @@ void TImage::paintEvent(QPaintEvent* event) {
     return;
   }
   if (!m_graphicReady) {
-    // Transparent icon parts show the window behind the view.
+    // Transparent icon parts show the window behind the view; a metafile
+    // is drawn onto the window's background colour.
     if (const TIcon* icon = picture.icon()) m_shownGraphic = renderIcon(*icon);
-    else m_shownGraphic = renderPicture(picture, Qt::white);
+    else m_shownGraphic = renderPicture(picture, palette().color(QPalette::Window));
     m_graphicReady = true;
   }
   painter.drawImage(origin, m_shownGraphic);

@@ -1,9 +1,9 @@
 #include "ui/picture_renderer.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QDataStream>
-#include <QImageReader>
+#include "picture/icon_image.h"
+#include "picture/metafile/metafile_player.h"
+#include "ui/metafile_painter.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -26,11 +26,9 @@ void convert(const TBitmap& bitmap, QImage& image, Columns columnAt, Rows rowAt)
   });
 }
 
-QImage renderMetafile(const TMetafile& metafile) {
-  QImage image(metafile.width, metafile.height, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  return image;
-}
+// 96 pixels per inch, the resolution metafiles are measured and drawn at.
+constexpr int kDotsPerMeter = 3780;
+
 
 }  // namespace
 
@@ -45,33 +43,35 @@ QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region) {
 
 QImage renderIcon(const TIcon& icon) {
   if (!icon.bytes || icon.shown.size == 0) return {};
-  const std::span<const std::uint8_t> image = icon.shownBytes();
   if (icon.shown.coding == IconImage::Coding::Png) {
+    const std::span<const std::uint8_t> image = icon.shownBytes();
     return QImage::fromData(image.data(), static_cast<int>(image.size()), "PNG");
   }
-  // A directory of just this image lets Qt's icon reader decode it, with its
-  // transparency mask.
-  QByteArray file;
-  QDataStream out(&file, QIODevice::WriteOnly);
-  out.setByteOrder(QDataStream::LittleEndian);
-  constexpr quint32 kDirectoryBytes = 6 + 16;
-  out << quint16(0) << quint16(1) << quint16(1);  // reserved, icon, one image
-  out << quint8(icon.shown.width & 0xFF) << quint8(icon.shown.height & 0xFF)  // 256 as 0
-      << quint8(0) << quint8(0) << quint16(1) << quint16(icon.shown.bitsPerPixel)
-      << quint32(image.size()) << kDirectoryBytes;
-  file.append(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
-  QBuffer buffer(&file);
-  return QImageReader(&buffer, "ico").read();
+  const std::optional<RgbaImage> decoded = decodeIconImage(icon);
+  if (!decoded) return {};
+  return QImage(decoded->pixels.data(), decoded->width, decoded->height, decoded->width * 4,
+                QImage::Format_RGBA8888)
+      .convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage renderMetafile(const TMetafile& metafile, const QColor& background) {
+  if (metafile.width <= 0 || metafile.height <= 0) return {};
+  QImage image(metafile.width, metafile.height, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.setDotsPerMeterX(kDotsPerMeter);
+  image.setDotsPerMeterY(kDotsPerMeter);
+  image.fill(background);
+  QPainter painter(&image);
+  MetafilePainter canvas(painter);
+  playMetafile(metafile, canvas);
+  return image;
 }
 
 QImage renderPicture(const TPicture& picture, const QColor& background) {
   if (const TBitmap* bitmap = picture.bitmap()) {
     return renderBitmapRegion(*bitmap, QRect(0, 0, bitmap->width(), bitmap->height()));
   }
-  if (const TMetafile* metafile = picture.metafile()) {
-    if (metafile->width <= 0 || metafile->height <= 0) return {};
-    return renderMetafile(*metafile);
-  }
+  if (const TMetafile* metafile = picture.metafile()) return renderMetafile(*metafile, background);
   const TIcon* icon = picture.icon();
   if (icon == nullptr || icon->width <= 0 || icon->height <= 0) return {};
   QImage image(icon->width, icon->height, QImage::Format_RGB32);

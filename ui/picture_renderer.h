@@ -14,12 +14,17 @@
 // The pixels of `region` (inside the bitmap) as an opaque 32-bit image.
 QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region);
 
-// The icon's shown image with its transparency; a null image when Qt cannot
-// decode it.
+// The icon's shown image with its transparency; a null image when it cannot
+// be decoded. BMP-coded images decode in the core, PNG-coded ones in Qt.
 QImage renderIcon(const TIcon& icon);
 
+// The metafile's drawing at its own size over `background`, which shows
+// wherever the drawing leaves it; a null image for 0 x 0.
+QImage renderMetafile(const TMetafile& metafile, const QColor& background);
+
 // The whole picture over `background`: transparent parts of icons show it,
-// a metafile is a white area of its size. Empty or 0 x 0 gives a null image.
+// and so does a metafile wherever it does not draw. Empty or 0 x 0 gives a
+// null image.
 QImage renderPicture(const TPicture& picture, const QColor& background);
 
 // A picture scaled down to fit `bound` (never up), reading only the pixels it

@@ -212,7 +212,8 @@ TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
 
 #ifdef DAPPLIX_BATCH_DRAWS_GRAPHICS
 // Icons and metafiles come out as the window shows them: transparent icon
-// pixels show the default button face, a metafile is a white area its size.
+// pixels show the default button face, and so does a metafile wherever it
+// does not draw.
 TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
   TempFolder folder;
   std::vector<std::uint8_t> image;  // 2 x 2 at 32 bits, colour rows then mask rows
@@ -244,10 +245,26 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
   constexpr TColor kRed = 0x0000FF, kFace = 0xF0F0F0;  // the default button face
   EXPECT_EQ(pixelsOf(readBmp(fileBytes(iconOut))),
             (std::vector<std::vector<TColor>>{{kFace, kRed}, {kRed, kRed}}));
-  const TBitmap white = readBmp(fileBytes(metafileOut));
-  EXPECT_EQ(white.width(), 96);
-  EXPECT_EQ(white.height(), 48);
-  EXPECT_EQ(white.pixel(95, 47), clWhite);
+  const TBitmap empty = readBmp(fileBytes(metafileOut));
+  EXPECT_EQ(empty.width(), 96);
+  EXPECT_EQ(empty.height(), 48);
+  EXPECT_EQ(empty.pixel(95, 47), kFace);
+
+  // A metafile from a real writer, with text: its blue rectangle and its
+  // purple word.
+  const std::string drawingOut = folder.path("drawing.bmp");
+  const Outcome drawing =
+      run(folder, {"--render", std::string(DAPPLIX_TEST_DATA_DIR) + "/metafiles/inkscape.emf", "-o", drawingOut});
+  EXPECT_EQ(drawing.status, 0) << drawing.err;
+  EXPECT_EQ(drawing.err, "");
+  const TBitmap drawn = readBmp(fileBytes(drawingOut));
+  EXPECT_EQ(drawn.width(), 242);
+  EXPECT_EQ(drawn.pixel(160, 95), rgbColor(0x40, 0x60, 0xFF));
+  int purple = 0;
+  for (int y = 130; y < 160; ++y) {
+    for (int x = 15; x < 100; ++x) purple += drawn.pixel(x, y) == rgbColor(0x80, 0x00, 0x80) ? 1 : 0;
+  }
+  EXPECT_GT(purple, 100);
 }
 #endif
 

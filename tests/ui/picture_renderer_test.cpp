@@ -142,11 +142,23 @@ TEST(PictureRendererTest, IconShowsItsShownImageOverTheBackground) {
   EXPECT_EQ(large.pixel(2, 2), qRgb(0, 0, 255));
 }
 
-TEST(PictureRendererTest, MetafileIsAWhiteAreaOfItsSize) {
-  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(16, 0);
-  const QImage image = renderPicture(TPicture(TMetafile{bytes, 5, 4, true}), Qt::gray);
-  ASSERT_EQ(image.size(), QSize(5, 4));
-  EXPECT_EQ(image.pixel(4, 3), qRgb(255, 255, 255));
+TEST(PictureRendererTest, MetafileIsDrawnOverTheBackground) {
+  // A Windows metafile that fills the rectangle (0, 0, 3, 3) with a red
+  // brush and no pen, which covers pixels 0 and 1 of each side:
+  // CREATEBRUSHINDIRECT, SELECTOBJECT, CREATEPENINDIRECT (null),
+  // SELECTOBJECT, RECTANGLE, end.
+  std::vector<std::uint8_t> file;
+  for (std::uint16_t word : {1, 9, 0x300, 0, 0, 2, 0, 0, 0}) putLittleEndian(file, word, 2);
+  for (std::uint16_t word : {7, 0, 0x2FC, 0, 0xFF, 0, 0, 4, 0, 0x12D, 0, 8, 0, 0x2FA, 5, 0, 0, 0, 0,
+                             4, 0, 0x12D, 1, 7, 0, 0x41B, 3, 3, 0, 0, 3, 0, 0}) {
+    putLittleEndian(file, word, 2);
+  }
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
+  const QImage image = renderPicture(TPicture(TMetafile{bytes, 6, 2, false}), Qt::gray);
+  ASSERT_EQ(image.size(), QSize(6, 2));
+  EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(4, 1), QColor(Qt::gray).rgb());  // not drawn: the background
 }
 
 }  // namespace

@@ -1,0 +1,1006 @@
+#include "picture/metafile/device_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// What one metafile may make the player hold or draw. Far above what real
+// drawings use, low enough that a hostile file cannot exhaust memory or make
+// the painter work for minutes.
+constexpr std::size_t kMaxObjects = std::size_t{1} << 16;
+constexpr std::size_t kMaxSavedStates = 1024;
+constexpr std::size_t kMaxClipSteps = 16;
+// Device pixels; a point farther out than this is not drawn at all.
+constexpr double kMaxCoordinate = 1 << 22;
+constexpr double kMaxPenWidth = 1 << 14;
+constexpr double kMaxFontHeight = 1 << 14;
+// Pixels decoded from the file's bitmaps, whether drawn or kept in pattern
+// brushes: 64 million, 256 MiB as RGBA.
+constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 26;
+
+constexpr double kDefaultFontHeight = 16;  // pixels, cell height
+
+// Binary raster operations (SetROP2).
+constexpr std::uint32_t kR2Black = 1;
+constexpr std::uint32_t kR2NotCopyPen = 4;
+constexpr std::uint32_t kR2Nop = 11;
+constexpr std::uint32_t kR2White = 16;
+
+// Text alignment flags.
+constexpr std::uint32_t kTaUpdateCp = 1;
+constexpr std::uint32_t kTaHorizontal = 6;
+constexpr std::uint32_t kTaRight = 2;
+constexpr std::uint32_t kTaCenter = 6;
+constexpr std::uint32_t kTaVertical = 24;
+constexpr std::uint32_t kTaBottom = 8;
+constexpr std::uint32_t kTaBaseline = 24;
+
+// Ternary raster operations, by their index byte.
+constexpr std::uint32_t kRopSourceCopy = 0xCC;
+constexpr std::uint32_t kRopSourcePaint = 0xEE;
+constexpr std::uint32_t kRopSourceAnd = 0x88;
+constexpr std::uint32_t kRopSourceInvert = 0x66;
+constexpr std::uint32_t kRopNotSourceCopy = 0x33;
+constexpr std::uint32_t kRopBlackness = 0x00;
+constexpr std::uint32_t kRopWhiteness = 0xFF;
+constexpr std::uint32_t kRopPatternCopy = 0xF0;
+
+// Stock objects.
+constexpr std::uint32_t kStockFlag = 0x80000000;
+
+constexpr double kFullTurn = 2 * std::numbers::pi;
+
+double length(PointF vector) { return std::hypot(vector.x, vector.y); }
+
+PointF plus(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
+PointF minus(PointF a, PointF b) { return {a.x - b.x, a.y - b.y}; }
+PointF times(PointF a, double factor) { return {a.x * factor, a.y * factor}; }
+
+GdiObject stockObject(std::uint32_t number) {
+  const auto brush = [](LogicalBrush::Style style, TColor color) {
+    LogicalBrush made;
+    made.style = style;
+    made.color = color;
+    return made;
+  };
+  const auto pen = [](LogicalPen::Style style, TColor color) {
+    LogicalPen made;
+    made.style = style;
+    made.color = color;
+    return made;
+  };
+  switch (number) {
+    case 0:
+    case 18:  // DC_BRUSH, white until set
+      return brush(LogicalBrush::Style::Solid, clWhite);
+    case 1:
+      return brush(LogicalBrush::Style::Solid, 0xC0C0C0);
+    case 2:
+      return brush(LogicalBrush::Style::Solid, 0x808080);
+    case 3:
+      return brush(LogicalBrush::Style::Solid, 0x404040);
+    case 4:
+      return brush(LogicalBrush::Style::Solid, clBlack);
+    case 5:
+      return brush(LogicalBrush::Style::Null, clBlack);
+    case 6:
+      return pen(LogicalPen::Style::Solid, clWhite);
+    case 7:
+    case 19:  // DC_PEN, black until set
+      return pen(LogicalPen::Style::Solid, clBlack);
+    case 8:
+      return pen(LogicalPen::Style::Null, clBlack);
+    case 10:
+    case 11:
+    case 16: {
+      LogicalFont font;
+      font.family = LogicalFont::Family::Monospace;
+      return font;
+    }
+    case 12:
+    case 13:
+    case 14:
+    case 17:
+      return LogicalFont{};
+    default:
+      return std::monostate{};
+  }
+}
+
+}  // namespace
+
+DeviceContext::DeviceContext(MetafileCanvas& canvas, const Transform& playback,
+                             DeviceResolution resolution, Edges edges)
+    : m_canvas(canvas),
+      m_playback(playback),
+      m_edges(edges),
+      m_imagePixelsLeft(kMaxImagePixelsPerPlayback) {
+  m_state.mapping = Mapping(resolution);
+}
+
+// ---------------------------------------------------------------- state
+
+void DeviceContext::save() {
+  if (m_saved.size() < kMaxSavedStates) m_saved.push_back(m_state);
+}
+
+void DeviceContext::restore(std::int32_t which) {
+  const auto saved = static_cast<std::int64_t>(m_saved.size());
+  const std::int64_t target = which < 0 ? saved + which : std::int64_t{which} - 1;
+  if (which == 0 || target < 0 || target >= saved) return;
+  m_state = std::move(m_saved[static_cast<std::size_t>(target)]);
+  m_saved.resize(static_cast<std::size_t>(target));
+  publishClip();
+}
+
+void DeviceContext::setBackgroundMode(std::uint32_t mode) {
+  if (mode == 1) m_state.opaqueBackground = false;
+  if (mode == 2) m_state.opaqueBackground = true;
+}
+
+void DeviceContext::setPolyFillMode(std::uint32_t mode) {
+  if (mode == 1) m_state.fillRule = FillRule::Alternate;
+  if (mode == 2) m_state.fillRule = FillRule::Winding;
+}
+
+void DeviceContext::setArcDirection(std::uint32_t direction) {
+  if (direction == 1) m_state.clockwise = false;
+  if (direction == 2) m_state.clockwise = true;
+}
+
+void DeviceContext::setMiterLimit(double limit) {
+  if (std::isfinite(limit) && limit >= 1) m_state.miterLimit = std::min(limit, 1000.0);
+}
+
+// ---------------------------------------------------------------- objects
+
+void DeviceContext::storeObject(std::uint32_t index, GdiObject object) {
+  if (index == 0 || (index & kStockFlag) != 0 || index >= kMaxObjects) return;
+  if (index >= m_objects.size()) m_objects.resize(index + 1);
+  m_objects[index] = std::move(object);
+}
+
+void DeviceContext::addObject(GdiObject object) {
+  const auto free = std::find_if(m_objects.begin(), m_objects.end(),
+                                 [](const auto& slot) { return !slot.has_value(); });
+  if (free != m_objects.end()) {
+    *free = std::move(object);
+  } else if (m_objects.size() < kMaxObjects) {
+    m_objects.emplace_back(std::move(object));
+  }
+}
+
+void DeviceContext::selectObject(std::uint32_t index) {
+  GdiObject stock;
+  const GdiObject* object = nullptr;
+  if ((index & kStockFlag) != 0) {
+    stock = stockObject(index & ~kStockFlag);
+    object = &stock;
+  } else if (index < m_objects.size() && m_objects[index]) {
+    object = &*m_objects[index];
+  }
+  if (object == nullptr) return;
+  if (const auto* pen = std::get_if<LogicalPen>(object)) m_state.pen = *pen;
+  if (const auto* brush = std::get_if<LogicalBrush>(object)) m_state.brush = *brush;
+  if (const auto* font = std::get_if<LogicalFont>(object)) m_state.font = *font;
+}
+
+// The selected copies stay in use, as a desktop keeps a deleted object
+// that is still selected.
+void DeviceContext::deleteObject(std::uint32_t index) {
+  if (index < m_objects.size()) m_objects[index].reset();
+}
+
+// ---------------------------------------------------------------- helpers
+
+Transform DeviceContext::toDevice() const {
+  return m_state.mapping.logicalToDevice().then(m_playback);
+}
+
+std::optional<PointF> DeviceContext::devicePoint(PointF logical) const {
+  const PointF point = toDevice().map(logical);
+  if (!(std::abs(point.x) <= kMaxCoordinate) || !(std::abs(point.y) <= kMaxCoordinate))
+    return std::nullopt;
+  return point;
+}
+
+std::optional<DevicePath> DeviceContext::deviceFigure(std::span<const PointF> points,
+                                                      bool closed) const {
+  if (points.empty()) return std::nullopt;
+  DevicePath path;
+  for (std::size_t at = 0; at < points.size(); ++at) {
+    const std::optional<PointF> point = devicePoint(points[at]);
+    if (!point) return std::nullopt;
+    if (at == 0) {
+      path.moveTo(*point);
+    } else {
+      path.lineTo(*point);
+    }
+  }
+  if (closed) path.close();
+  return path;
+}
+
+std::optional<BoxFrame> DeviceContext::boxFrame(const Box& logical, bool forFigure) const {
+  const Box box = logical.normalized();
+  const std::optional<PointF> topLeft = devicePoint({box.left, box.top});
+  const std::optional<PointF> topRight = devicePoint({box.right, box.top});
+  const std::optional<PointF> bottomLeft = devicePoint({box.left, box.bottom});
+  if (!topLeft || !topRight || !bottomLeft) return std::nullopt;
+  BoxFrame frame{*topLeft, minus(*topRight, *topLeft), minus(*bottomLeft, *topLeft)};
+  if (forFigure && m_edges == Edges::ExcludeRightBottom && toDevice().axisAligned()) {
+    const double left = std::min(topLeft->x, topRight->x);
+    const double top = std::min(topLeft->y, bottomLeft->y);
+    const double right = std::max(left, std::max(topLeft->x, topRight->x) - 1);
+    const double bottom = std::max(top, std::max(topLeft->y, bottomLeft->y) - 1);
+    frame = {{left, top}, {right - left, 0}, {0, bottom - top}};
+  }
+  return frame;
+}
+
+// An inside-frame pen draws within the figure's box.
+Box DeviceContext::insideFrame(const Box& logical) const {
+  const LogicalPen& pen = m_state.pen;
+  Box box = logical.normalized();
+  if (pen.style != LogicalPen::Style::InsideFrame || !pen.geometric || pen.width <= 1) return box;
+  const double half = std::min({pen.width / 2, box.width() / 2, box.height() / 2});
+  return {box.left + half, box.top + half, box.right - half, box.bottom - half};
+}
+
+std::optional<StrokeStyle> DeviceContext::stroke() const {
+  const LogicalPen& pen = m_state.pen;
+  if (pen.style == LogicalPen::Style::Null) return std::nullopt;
+  StrokeStyle style;
+  style.color = mixed(pen.color);
+  // A geometric pen's width is a length along the x axis.
+  double width = pen.geometric ? length(toDevice().mapVector({pen.width, 0})) : 0;
+  if (!(width >= 1)) width = 0;
+  style.width = std::min(width, kMaxPenWidth);
+  switch (pen.style) {
+    case LogicalPen::Style::Dash:
+      style.dash = StrokeStyle::Dash::Dash;
+      break;
+    case LogicalPen::Style::Dot:
+      style.dash = StrokeStyle::Dash::Dot;
+      break;
+    case LogicalPen::Style::DashDot:
+      style.dash = StrokeStyle::Dash::DashDot;
+      break;
+    case LogicalPen::Style::DashDotDot:
+      style.dash = StrokeStyle::Dash::DashDotDot;
+      break;
+    case LogicalPen::Style::Alternate:
+      style.dash = StrokeStyle::Dash::Alternate;
+      break;
+    default:
+      style.dash = StrokeStyle::Dash::Solid;
+      break;
+  }
+  // Pens of the simple kind draw their dashes only one pixel wide.
+  if (!pen.extended && style.width > 1) style.dash = StrokeStyle::Dash::Solid;
+  style.cap = pen.cap;
+  style.join = pen.join;
+  style.miterLimit = m_state.miterLimit;
+  return style;
+}
+
+std::optional<FillStyle> DeviceContext::fill(const LogicalBrush& brush) const {
+  FillStyle style;
+  switch (brush.style) {
+    case LogicalBrush::Style::Null:
+      return std::nullopt;
+    case LogicalBrush::Style::Solid:
+      style.kind = FillStyle::Kind::Solid;
+      style.color = mixed(brush.color);
+      return style;
+    case LogicalBrush::Style::Hatched:
+      style.kind = FillStyle::Kind::Hatch;
+      style.color = mixed(brush.color);
+      style.hatch = brush.hatch;
+      if (m_state.opaqueBackground) style.hatchBackground = m_state.backgroundColor;
+      return style;
+    case LogicalBrush::Style::Pattern:
+      if (!brush.pattern) return std::nullopt;
+      style.kind = FillStyle::Kind::Pattern;
+      style.pattern = brush.pattern;
+      return style;
+  }
+  return std::nullopt;
+}
+
+// The mixes that give a plain colour; the others draw as copies.
+TColor DeviceContext::mixed(TColor color) const {
+  switch (m_state.rop2) {
+    case kR2Black:
+      return clBlack;
+    case kR2White:
+      return clWhite;
+    case kR2NotCopyPen:
+      return ~color & 0xFFFFFF;
+    default:
+      return color;
+  }
+}
+
+bool DeviceContext::drawsNothing() const { return m_state.rop2 == kR2Nop; }
+
+void DeviceContext::output(DevicePath figure, bool fills, bool strokes) {
+  if (m_recordingPath) {
+    m_path.append(figure);
+    m_pathFigureOpen = !figure.verbs().empty() && figure.verbs().back() != DevicePath::Verb::Close;
+    return;
+  }
+  if (drawsNothing()) return;
+  if (fills) fillFigure(figure, m_state.brush);
+  if (strokes) strokeFigure(std::move(figure));
+}
+
+void DeviceContext::fillFigure(const DevicePath& figure, const LogicalBrush& brush) {
+  if (drawsNothing()) return;
+  if (const std::optional<FillStyle> style = fill(brush))
+    m_canvas.fillPath(figure, m_state.fillRule, *style);
+}
+
+// Lines run through the middle of device pixels: a line at y = 3 darkens
+// the row of pixels from 3 to 4, as on the desktop, where fills cover the
+// pixels whose corners they enclose.
+void DeviceContext::strokeFigure(DevicePath figure) {
+  if (drawsNothing()) return;
+  const std::optional<StrokeStyle> style = stroke();
+  if (!style) return;
+  figure.translate(0.5, 0.5);
+  m_canvas.strokePath(figure, *style);
+}
+
+void DeviceContext::fillDevice(const DevicePath& figure, FillStyle style) {
+  m_canvas.fillPath(figure, FillRule::Winding, style);
+}
+
+DevicePath* DeviceContext::continuedFigure(DevicePath& local) {
+  const std::optional<PointF> start = devicePoint(m_state.position);
+  if (!start) return nullptr;
+  if (m_recordingPath) {
+    if (!m_pathFigureOpen) m_path.moveTo(*start);
+    m_pathFigureOpen = true;
+    return &m_path;
+  }
+  local.moveTo(*start);
+  return &local;
+}
+
+void DeviceContext::finishContinued(DevicePath& local, PointF newPosition) {
+  if (!m_recordingPath && !local.empty()) strokeFigure(std::move(local));
+  m_state.position = newPosition;
+}
+
+// ---------------------------------------------------------------- lines
+
+void DeviceContext::moveTo(PointF point) {
+  m_state.position = point;
+  if (m_recordingPath) m_pathFigureOpen = false;
+}
+
+void DeviceContext::lineTo(PointF point) { polylineTo(std::span<const PointF>(&point, 1)); }
+
+void DeviceContext::polylineTo(std::span<const PointF> points) {
+  if (points.empty()) return;
+  DevicePath local;
+  DevicePath* figure = continuedFigure(local);
+  if (figure == nullptr) return;
+  for (PointF point : points) {
+    const std::optional<PointF> device = devicePoint(point);
+    if (!device) {
+      local.clear();
+      break;
+    }
+    figure->lineTo(*device);
+  }
+  finishContinued(local, points.back());
+}
+
+void DeviceContext::polyBezierTo(std::span<const PointF> points) {
+  const std::size_t usable = points.size() / 3 * 3;
+  if (usable == 0) return;
+  DevicePath local;
+  DevicePath* figure = continuedFigure(local);
+  if (figure == nullptr) return;
+  for (std::size_t at = 0; at < usable; at += 3) {
+    const auto first = devicePoint(points[at]);
+    const auto second = devicePoint(points[at + 1]);
+    const auto end = devicePoint(points[at + 2]);
+    if (!first || !second || !end) {
+      local.clear();
+      break;
+    }
+    figure->cubicTo(*first, *second, *end);
+  }
+  finishContinued(local, points[usable - 1]);
+}
+
+void DeviceContext::polyline(std::span<const PointF> points) {
+  if (points.size() < 2) return;
+  if (auto figure = deviceFigure(points, false)) output(std::move(*figure), false, true);
+}
+
+void DeviceContext::polyBezier(std::span<const PointF> points) {
+  if (points.size() < 4) return;
+  const std::optional<PointF> start = devicePoint(points[0]);
+  if (!start) return;
+  DevicePath figure;
+  figure.moveTo(*start);
+  for (std::size_t at = 1; at + 2 < points.size(); at += 3) {
+    const auto first = devicePoint(points[at]);
+    const auto second = devicePoint(points[at + 1]);
+    const auto end = devicePoint(points[at + 2]);
+    if (!first || !second || !end) return;
+    figure.cubicTo(*first, *second, *end);
+  }
+  output(std::move(figure), false, true);
+}
+
+void DeviceContext::polygon(std::span<const PointF> points) {
+  if (points.size() < 2) return;
+  if (auto figure = deviceFigure(points, true)) output(std::move(*figure), true, true);
+}
+
+void DeviceContext::polyPolygon(std::span<const PointF> points,
+                                std::span<const std::uint32_t> counts) {
+  DevicePath all;
+  std::size_t at = 0;
+  for (std::uint32_t count : counts) {
+    const auto figurePoints = points.subspan(at, count);
+    at += count;
+    if (count < 2) continue;
+    const std::optional<DevicePath> figure = deviceFigure(figurePoints, true);
+    if (!figure) return;
+    all.append(*figure);
+  }
+  if (!all.empty()) output(std::move(all), true, true);
+}
+
+void DeviceContext::polyPolyline(std::span<const PointF> points,
+                                 std::span<const std::uint32_t> counts) {
+  DevicePath all;
+  std::size_t at = 0;
+  for (std::uint32_t count : counts) {
+    const auto figurePoints = points.subspan(at, count);
+    at += count;
+    if (count < 2) continue;
+    const std::optional<DevicePath> figure = deviceFigure(figurePoints, false);
+    if (!figure) return;
+    all.append(*figure);
+  }
+  if (!all.empty()) output(std::move(all), false, true);
+}
+
+void DeviceContext::polyDraw(std::span<const PointF> points, std::span<const std::uint8_t> types) {
+  constexpr std::uint8_t kCloseFigure = 1;
+  constexpr std::uint8_t kLineTo = 2;
+  constexpr std::uint8_t kBezierTo = 4;
+  constexpr std::uint8_t kMoveTo = 6;
+  const std::size_t count = std::min(points.size(), types.size());
+  DevicePath figures;
+  bool open = m_recordingPath && m_pathFigureOpen;
+  PointF position = m_state.position;
+  const auto device = [this](PointF point) { return devicePoint(point); };
+  for (std::size_t at = 0; at < count; ++at) {
+    const std::uint8_t kind = types[at] & ~kCloseFigure;
+    if (kind == kMoveTo) {
+      const auto point = device(points[at]);
+      if (!point) return;
+      figures.moveTo(*point);
+      open = true;
+      position = points[at];
+    } else if (kind == kLineTo || kind == kBezierTo) {
+      if (!open) {
+        const auto start = device(position);
+        if (!start) return;
+        figures.moveTo(*start);
+        open = true;
+      }
+      if (kind == kLineTo) {
+        const auto point = device(points[at]);
+        if (!point) return;
+        figures.lineTo(*point);
+      } else {
+        // A curve takes three points, each marked as a curve point.
+        if (at + 2 >= count || (types[at + 1] & ~kCloseFigure) != kBezierTo ||
+            (types[at + 2] & ~kCloseFigure) != kBezierTo)
+          break;
+        const auto first = device(points[at]);
+        const auto second = device(points[at + 1]);
+        const auto end = device(points[at + 2]);
+        if (!first || !second || !end) return;
+        figures.cubicTo(*first, *second, *end);
+        at += 2;
+      }
+      position = points[at];
+    } else {
+      break;
+    }
+    if ((types[at] & kCloseFigure) != 0 && open) {
+      figures.close();
+      open = false;
+    }
+  }
+  if (figures.empty()) return;
+  m_state.position = position;
+  if (m_recordingPath) {
+    m_path.append(figures);
+    m_pathFigureOpen = open;
+  } else {
+    strokeFigure(std::move(figures));
+  }
+}
+
+// ---------------------------------------------------------------- boxes
+
+void DeviceContext::rectangle(const Box& box) {
+  if (const auto frame = boxFrame(insideFrame(box), true))
+    output(rectangleFigure(*frame), true, true);
+}
+
+void DeviceContext::roundRect(const Box& box, double cornerWidth, double cornerHeight) {
+  const Box inner = insideFrame(box);
+  if (inner.width() == 0 || inner.height() == 0) return rectangle(box);
+  if (const auto frame = boxFrame(inner, true)) {
+    const double cornerS = std::abs(cornerWidth) / inner.width() / 2;
+    const double cornerT = std::abs(cornerHeight) / inner.height() / 2;
+    output(roundRectFigure(*frame, cornerS, cornerT), true, true);
+  }
+}
+
+void DeviceContext::ellipse(const Box& box) {
+  if (const auto frame = boxFrame(insideFrame(box), true)) {
+    if (frame->determinant() == 0) return;
+    output(ellipseFigure(*frame), true, true);
+  }
+}
+
+void DeviceContext::arc(const Box& box, PointF start, PointF end) {
+  arcFigure(box, start, end, ArcKind::Arc);
+}
+void DeviceContext::arcTo(const Box& box, PointF start, PointF end) {
+  arcFigure(box, start, end, ArcKind::ArcTo);
+}
+void DeviceContext::chord(const Box& box, PointF start, PointF end) {
+  arcFigure(box, start, end, ArcKind::Chord);
+}
+void DeviceContext::pie(const Box& box, PointF start, PointF end) {
+  arcFigure(box, start, end, ArcKind::Pie);
+}
+
+// The arc runs from the ray through `start` to the ray through `end`,
+// counterclockwise as seen unless the arc direction says otherwise; rays
+// that coincide give the whole ellipse.
+void DeviceContext::arcFigure(const Box& box, PointF start, PointF end, ArcKind kind) {
+  const bool closed = kind == ArcKind::Chord || kind == ArcKind::Pie;
+  const std::optional<BoxFrame> frame =
+      boxFrame(closed ? insideFrame(box) : box.normalized(), true);
+  const std::optional<PointF> startPoint = devicePoint(start);
+  const std::optional<PointF> endPoint = devicePoint(end);
+  if (!frame || !startPoint || !endPoint || frame->determinant() == 0) return;
+  const double from = frame->angleOf(*startPoint);
+  const double to = frame->angleOf(*endPoint);
+  // In box coordinates a growing angle turns clockwise as seen when the
+  // frame is not mirrored.
+  const bool growing = (frame->determinant() > 0) == m_state.clockwise;
+  double turn = std::fmod(growing ? to - from : from - to, kFullTurn);
+  if (turn < 0) turn += kFullTurn;
+  if (turn < 1e-9) turn = kFullTurn;
+  const double sweep = growing ? turn : -turn;
+
+  if (kind == ArcKind::ArcTo) {
+    DevicePath local;
+    DevicePath* figure = continuedFigure(local);
+    if (figure == nullptr) return;
+    appendArc(*figure, *frame, from, sweep, ArcJoin::LineFromLast);
+    const Transform device = toDevice();
+    const PointF last = pointOnEllipse(*frame, from + sweep);
+    finishContinued(local, device.determinant() != 0 ? device.inverted().map(last) : end);
+    return;
+  }
+  DevicePath figure;
+  if (kind == ArcKind::Pie) {
+    figure.moveTo(frame->at(0.5, 0.5));
+    appendArc(figure, *frame, from, sweep, ArcJoin::LineFromLast);
+  } else {
+    appendArc(figure, *frame, from, sweep, ArcJoin::StartFigure);
+  }
+  if (closed) figure.close();
+  output(std::move(figure), closed, true);
+}
+
+// Angles in degrees, counterclockwise as seen; a line joins the current
+// position to the arc's start, and the arc's end becomes the position.
+void DeviceContext::angleArc(PointF center, double radius, double startDegrees,
+                             double sweepDegrees) {
+  if (!std::isfinite(startDegrees) || !std::isfinite(sweepDegrees)) return;
+  const Box box{center.x - radius, center.y - radius, center.x + radius, center.y + radius};
+  const std::optional<BoxFrame> frame = boxFrame(box, false);
+  if (!frame || frame->determinant() == 0) return;
+  const double seen = frame->determinant() > 0 ? -1 : 1;
+  const double degree = std::numbers::pi / 180;
+  const double from = seen * std::fmod(startDegrees, 360) * degree;
+  // More than one turn draws the circle once more at most.
+  const double sweep = seen * std::clamp(sweepDegrees, -720.0, 720.0) * degree;
+  DevicePath local;
+  DevicePath* figure = continuedFigure(local);
+  if (figure == nullptr) return;
+  appendArc(*figure, *frame, from, sweep, ArcJoin::LineFromLast);
+  const PointF last = pointOnEllipse(*frame, from + sweep);
+  const Transform device = toDevice();
+  finishContinued(local, device.determinant() != 0 ? device.inverted().map(last) : center);
+}
+
+void DeviceContext::setPixel(PointF point, TColor color) {
+  if (m_recordingPath || drawsNothing()) return;
+  const std::optional<PointF> device = devicePoint(point);
+  if (!device) return;
+  DevicePath square;
+  square.moveTo(*device);
+  square.lineTo({device->x + 1, device->y});
+  square.lineTo({device->x + 1, device->y + 1});
+  square.lineTo({device->x, device->y + 1});
+  square.close();
+  FillStyle style;
+  style.color = color;
+  fillDevice(square, style);
+}
+
+void DeviceContext::fillRegion(std::span<const Box> rectangles,
+                               std::optional<std::uint32_t> brushIndex) {
+  if (m_recordingPath) return;
+  LogicalBrush brush = m_state.brush;
+  if (brushIndex) {
+    const std::uint32_t index = *brushIndex;
+    const GdiObject object = (index & kStockFlag) != 0 ? stockObject(index & ~kStockFlag)
+                             : index < m_objects.size() && m_objects[index] ? *m_objects[index]
+                                                                            : GdiObject{};
+    const auto* chosen = std::get_if<LogicalBrush>(&object);
+    if (chosen == nullptr) return;
+    brush = *chosen;
+  }
+  DevicePath area;
+  for (const Box& rectangle : rectangles) {
+    const std::optional<BoxFrame> frame = boxFrame(rectangle, false);
+    if (!frame) return;
+    area.append(rectangleFigure(*frame));
+  }
+  if (!area.empty()) fillFigure(area, brush);
+}
+
+// ---------------------------------------------------------------- paths
+
+void DeviceContext::beginPath() {
+  m_path.clear();
+  m_recordingPath = true;
+  m_pathFigureOpen = false;
+}
+
+void DeviceContext::endPath() { m_recordingPath = false; }
+
+void DeviceContext::closeFigure() {
+  if (m_recordingPath && m_pathFigureOpen) {
+    m_path.close();
+    m_pathFigureOpen = false;
+  }
+}
+
+void DeviceContext::abortPath() {
+  m_recordingPath = false;
+  m_path.clear();
+}
+
+void DeviceContext::fillPath() {
+  m_recordingPath = false;
+  fillFigure(m_path, m_state.brush);
+  m_path.clear();
+}
+
+void DeviceContext::strokePath() {
+  m_recordingPath = false;
+  if (!m_path.empty()) strokeFigure(m_path);
+  m_path.clear();
+}
+
+void DeviceContext::strokeAndFillPath() {
+  m_recordingPath = false;
+  if (!m_path.empty()) {
+    fillFigure(m_path, m_state.brush);
+    strokeFigure(m_path);
+  }
+  m_path.clear();
+}
+
+namespace {
+
+std::optional<ClipStep::Operation> clipOperation(std::uint32_t mode) {
+  switch (mode) {
+    case 1:
+    case 5:
+      return ClipStep::Operation::Intersect;
+    case 2:
+      return ClipStep::Operation::Unite;
+    case 3:
+      return ClipStep::Operation::Xor;
+    case 4:
+      return ClipStep::Operation::Exclude;
+    default:
+      return std::nullopt;
+  }
+}
+
+constexpr std::uint32_t kRegionCopy = 5;
+
+}  // namespace
+
+void DeviceContext::selectClipPath(std::uint32_t mode) {
+  m_recordingPath = false;
+  const std::optional<ClipStep::Operation> operation = clipOperation(mode);
+  if (operation && !m_path.empty()) changeClip(*operation, m_path, mode == kRegionCopy);
+  m_path.clear();
+}
+
+// ---------------------------------------------------------------- clipping
+
+void DeviceContext::changeClip(ClipStep::Operation operation, DevicePath area, bool replace) {
+  if (replace) m_state.clip.clear();
+  if (m_state.clip.size() >= kMaxClipSteps) return;
+  m_state.clip.push_back({operation, std::move(area), m_state.fillRule});
+  m_state.clipVersion = m_nextClipVersion++;
+  publishClip();
+}
+
+void DeviceContext::clearClip() {
+  m_state.clip.clear();
+  m_state.clipVersion = m_nextClipVersion++;
+  publishClip();
+}
+
+void DeviceContext::publishClip() {
+  if (m_state.clipVersion == m_publishedClipVersion) return;
+  m_canvas.setClip(m_state.clip);
+  m_publishedClipVersion = m_state.clipVersion;
+}
+
+void DeviceContext::intersectClipRect(const Box& box) {
+  if (const auto frame = boxFrame(box, false))
+    changeClip(ClipStep::Operation::Intersect, rectangleFigure(*frame), false);
+}
+
+void DeviceContext::excludeClipRect(const Box& box) {
+  if (const auto frame = boxFrame(box, false))
+    changeClip(ClipStep::Operation::Exclude, rectangleFigure(*frame), false);
+}
+
+void DeviceContext::offsetClip(double x, double y) {
+  if (m_state.clip.empty()) return;
+  const PointF offset = toDevice().mapVector({x, y});
+  if (!(std::abs(offset.x) <= kMaxCoordinate) || !(std::abs(offset.y) <= kMaxCoordinate)) return;
+  for (ClipStep& step : m_state.clip) step.area.translate(offset.x, offset.y);
+  m_state.clipVersion = m_nextClipVersion++;
+  publishClip();
+}
+
+void DeviceContext::selectClipRectangles(std::span<const Box> rectangles, std::uint32_t mode) {
+  const std::optional<ClipStep::Operation> operation = clipOperation(mode);
+  if (!operation) return;
+  if (rectangles.empty()) {
+    if (mode == kRegionCopy) clearClip();
+    return;
+  }
+  DevicePath area;
+  for (const Box& rectangle : rectangles) {
+    const PointF topLeft = m_playback.map({rectangle.left, rectangle.top});
+    const PointF topRight = m_playback.map({rectangle.right, rectangle.top});
+    const PointF bottomLeft = m_playback.map({rectangle.left, rectangle.bottom});
+    for (PointF corner : {topLeft, topRight, bottomLeft}) {
+      if (!(std::abs(corner.x) <= kMaxCoordinate) || !(std::abs(corner.y) <= kMaxCoordinate))
+        return;
+    }
+    area.append(rectangleFigure({topLeft, minus(topRight, topLeft), minus(bottomLeft, topLeft)}));
+  }
+  // The rectangles of a region do not overlap; winding keeps them whole.
+  const FillRule rule = m_state.fillRule;
+  m_state.fillRule = FillRule::Winding;
+  changeClip(*operation, std::move(area), mode == kRegionCopy);
+  m_state.fillRule = rule;
+}
+
+// ---------------------------------------------------------------- text
+
+void DeviceContext::text(const TextOutput& output) {
+  if (m_recordingPath) return;
+  const Transform device = toDevice();
+  if (output.opaqueBox) {
+    if (const auto frame = boxFrame(*output.opaqueBox, false)) {
+      FillStyle background;
+      background.color = m_state.backgroundColor;
+      fillDevice(rectangleFigure(*frame), background);
+    }
+  }
+  if (output.text.empty()) return;
+  const bool updatesPosition = (m_state.textAlign & kTaUpdateCp) != 0;
+  const std::optional<PointF> origin =
+      devicePoint(updatesPosition ? m_state.position : output.reference);
+  if (!origin) return;
+
+  const LogicalFont& font = m_state.font;
+  const PointF xAxis = device.mapVector({1, 0});
+  const double xScale = length(xAxis);
+  const double yScale = length(device.mapVector({0, 1}));
+  TextRun run;
+  run.text = output.text;
+  run.origin = *origin;
+  switch (m_state.textAlign & kTaHorizontal) {
+    case kTaCenter:
+      run.horizontal = TextRun::Horizontal::Center;
+      break;
+    case kTaRight:
+      run.horizontal = TextRun::Horizontal::Right;
+      break;
+    default:
+      run.horizontal = TextRun::Horizontal::Left;
+  }
+  switch (m_state.textAlign & kTaVertical) {
+    case kTaBaseline:
+      run.vertical = TextRun::Vertical::Baseline;
+      break;
+    case kTaBottom:
+      run.vertical = TextRun::Vertical::Bottom;
+      break;
+    default:
+      run.vertical = TextRun::Vertical::Top;
+  }
+  // Text stands upright whatever way the mapping turns the axes; only a
+  // world transform turns it with the drawing.
+  const Transform& world = m_state.mapping.world();
+  const bool turned = world.m12 != 0 || world.m21 != 0 || world.m11 < 0 || world.m22 < 0;
+  const double turn = turned ? std::atan2(-xAxis.y, xAxis.x) * 180 / std::numbers::pi : 0;
+  run.angle = font.escapement / 10.0 + turn;
+  run.font.face = font.face;
+  run.font.height = font.height == 0 ? kDefaultFontHeight : std::abs(font.height) * yScale;
+  run.font.cellHeight = font.height >= 0;
+  run.font.weight = font.weight <= 0 ? 400 : std::min(font.weight, 1000);
+  run.font.italic = font.italic;
+  run.font.underline = font.underline;
+  run.font.strikeOut = font.strikeOut;
+  run.font.family = font.family;
+  if (!(run.font.height >= 0.5 && run.font.height <= kMaxFontHeight)) return;
+  run.color = m_state.textColor;
+  if (m_state.opaqueBackground) run.background = m_state.backgroundColor;
+  if (output.advances.size() == output.text.size()) {
+    run.advances.reserve(output.advances.size());
+    for (double advance : output.advances) run.advances.push_back(advance * xScale);
+  }
+  if (drawsNothing()) return;
+  const double width = m_canvas.drawText(run);
+  if (updatesPosition && xScale > 0) {
+    m_state.position.x += (xAxis.x < 0 ? -width : width) / xScale;
+  }
+}
+
+// ---------------------------------------------------------------- bitmaps
+
+void DeviceContext::bitmap(const BitmapOutput& output) {
+  if (m_recordingPath || drawsNothing()) return;
+  const PointF at = output.destination;
+  const auto topLeft = devicePoint(at);
+  const auto topRight = devicePoint({at.x + output.destinationWidth, at.y});
+  const auto bottomLeft = devicePoint({at.x, at.y + output.destinationHeight});
+  if (!topLeft || !topRight || !bottomLeft) return;
+  PointF origin = *topLeft;
+  PointF across = minus(*topRight, *topLeft);
+  PointF down = minus(*bottomLeft, *topLeft);
+  const std::uint32_t operation = (output.rasterOperation >> 16) & 0xFF;
+
+  if (!output.bitmap) {
+    DevicePath area = rectangleFigure({origin, across, down});
+    FillStyle plain;
+    switch (operation) {
+      case kRopBlackness:
+        plain.color = clBlack;
+        fillDevice(area, plain);
+        return;
+      case kRopWhiteness:
+        plain.color = clWhite;
+        fillDevice(area, plain);
+        return;
+      case kRopPatternCopy:
+        if (const auto style = fill(m_state.brush)) fillDevice(area, *style);
+        return;
+      default:
+        return;  // operations that read the destination are not drawn
+    }
+  }
+
+  const TBitmap& bitmap = *output.bitmap;
+
+  // A negative source extent mirrors the source onto the destination.
+  double sourceX = output.sourceX;
+  double sourceY = output.sourceY;
+  double sourceWidth = output.sourceWidth;
+  double sourceHeight = output.sourceHeight;
+  if (sourceWidth < 0) {
+    sourceX += sourceWidth;
+    sourceWidth = -sourceWidth;
+    origin = plus(origin, across);
+    across = times(across, -1);
+  }
+  if (sourceHeight < 0) {
+    sourceY += sourceHeight;
+    sourceHeight = -sourceHeight;
+    origin = plus(origin, down);
+    down = times(down, -1);
+  }
+  if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
+  if (output.sourceYFromBottom && bitmap.rowOrder() == RowOrder::BottomUp)
+    sourceY = bitmap.height() - sourceY - sourceHeight;
+  // Only the part of the source inside the bitmap is drawn, where it lands.
+  const double left = std::max(sourceX, 0.0);
+  const double top = std::max(sourceY, 0.0);
+  const double right = std::min(sourceX + sourceWidth, static_cast<double>(bitmap.width()));
+  const double bottom = std::min(sourceY + sourceHeight, static_cast<double>(bitmap.height()));
+  if (!(right > left) || !(bottom > top)) return;
+  ImagePlacement placement;
+  placement.sourceX = left;
+  placement.sourceY = top;
+  placement.sourceWidth = right - left;
+  placement.sourceHeight = bottom - top;
+  placement.topLeft = plus(origin, plus(times(across, (left - sourceX) / sourceWidth),
+                                        times(down, (top - sourceY) / sourceHeight)));
+  placement.topRight = plus(placement.topLeft, times(across, (right - left) / sourceWidth));
+  placement.bottomLeft = plus(placement.topLeft, times(down, (bottom - top) / sourceHeight));
+  placement.opacity = std::clamp(output.opacity, 0.0, 1.0);
+
+  RgbaImage image = rgbaFromBitmap(bitmap, output.alpha);
+  if (output.transparentColor) {
+    const TColor key = *output.transparentColor;
+    for (std::size_t index = 0; index < image.pixels.size(); index += 4) {
+      std::uint8_t* pixel = image.pixels.data() + index;
+      if (rgbColor(pixel[0], pixel[1], pixel[2]) == key) pixel[3] = 0;
+    }
+  }
+  switch (operation) {
+    case kRopSourcePaint:
+      placement.blend = ImageBlend::Or;
+      break;
+    case kRopSourceAnd:
+      placement.blend = ImageBlend::And;
+      break;
+    case kRopSourceInvert:
+      placement.blend = ImageBlend::Xor;
+      break;
+    case kRopNotSourceCopy:
+      for (std::size_t index = 0; index < image.pixels.size(); index += 4) {
+        for (std::size_t channel = 0; channel < 3; ++channel)
+          image.pixels[index + channel] = static_cast<std::uint8_t>(~image.pixels[index + channel]);
+      }
+      break;
+    case kRopSourceCopy:
+    default:
+      break;
+  }
+  m_canvas.drawImage(image, placement);
+}
+
+bool DeviceContext::allowImage(std::span<const std::uint8_t> info) {
+  const std::optional<std::uint64_t> pixels = dibPixelCount(info);
+  if (!pixels || *pixels > m_imagePixelsLeft) return false;
+  m_imagePixelsLeft -= *pixels;
+  return true;
+}
+
+std::optional<TBitmap> DeviceContext::readBitmap(std::span<const std::uint8_t> info,
+                                                 std::span<const std::uint8_t> bits) {
+  if (!allowImage(info)) return std::nullopt;
+  return readDib(info, bits);
+}
+
+std::optional<TBitmap> DeviceContext::readPackedBitmap(std::span<const std::uint8_t> dib) {
+  if (!allowImage(dib)) return std::nullopt;
+  return readPackedDib(dib);
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "picture/bitmap.h"
+#include "picture/dib_reader.h"
+#include "picture/metafile/figures.h"
+#include "picture/metafile/gdi_objects.h"
+#include "picture/metafile/mapping.h"
+#include "picture/metafile/metafile_canvas.h"
+
+// A text output record, in logical units.
+struct TextOutput {
+  PointF reference;
+  std::u16string text;
+  std::vector<double> advances;  // one per UTF-16 unit, or none
+  std::optional<Box> opaqueBox;  // filled with the background colour first
+};
+
+// A bitmap drawn onto a rectangle, or a raster operation without a bitmap.
+struct BitmapOutput {
+  PointF destination;  // logical
+  double destinationWidth = 0;
+  double destinationHeight = 0;
+  // In the bitmap's pixels. StretchDIBits counts the source's y from the
+  // bottom row of a bottom-up bitmap; the blit records from the top.
+  double sourceX = 0;
+  double sourceY = 0;
+  double sourceWidth = 0;
+  double sourceHeight = 0;
+  bool sourceYFromBottom = false;
+  std::uint32_t rasterOperation = 0x00CC0020;  // SRCCOPY
+  std::optional<TBitmap> bitmap;
+  AlphaUse alpha = AlphaUse::Opaque;
+  double opacity = 1;
+  std::optional<TColor> transparentColor;
+};
+
+// The playback state that Windows keeps in a device context, shared by both
+// metafile formats: the object table, the selected pen, brush and font, the
+// colours and modes, the current position, the mapping, the path being
+// recorded, the clipping area, and the stack of saved states. Its drawing
+// calls take logical units and hand device-pixel primitives to the canvas.
+class DeviceContext {
+ public:
+  // Windows metafiles come from the older drawing model, where rectangles,
+  // ellipses and their kind leave out their right and bottom edges.
+  enum class Edges { Inclusive, ExcludeRightBottom };
+
+  // `playback` maps the reference device's pixels onto the picture's.
+  DeviceContext(MetafileCanvas& canvas, const Transform& playback, DeviceResolution resolution,
+                Edges edges);
+
+  Mapping& mapping() { return m_state.mapping; }
+  // The selected font's charset, which byte text is read in.
+  std::uint8_t fontCharset() const { return m_state.font.charset; }
+
+  // Saved states. RestoreDC takes a negative count back from the newest, or
+  // a positive position from the oldest; others are ignored.
+  void save();
+  void restore(std::int32_t which);
+
+  void setBackgroundMode(std::uint32_t mode);
+  void setBackgroundColor(TColor color) { m_state.backgroundColor = color; }
+  void setTextColor(TColor color) { m_state.textColor = color; }
+  void setTextAlign(std::uint32_t flags) { m_state.textAlign = flags; }
+  void setPolyFillMode(std::uint32_t mode);
+  void setRop2(std::uint32_t mix) { m_state.rop2 = mix; }
+  void setArcDirection(std::uint32_t direction);
+  void setMiterLimit(double limit);
+
+  // The object table. Enhanced metafiles name each slot; Windows
+  // metafiles take the lowest free one. Stock objects have the top bit set.
+  void storeObject(std::uint32_t index, GdiObject object);
+  void addObject(GdiObject object);
+  void selectObject(std::uint32_t index);
+  void deleteObject(std::uint32_t index);
+
+  void moveTo(PointF point);
+  void lineTo(PointF point);
+  void polyline(std::span<const PointF> points);
+  void polylineTo(std::span<const PointF> points);
+  void polyBezier(std::span<const PointF> points);
+  void polyBezierTo(std::span<const PointF> points);
+  void polygon(std::span<const PointF> points);
+  // `counts` splits `points` into figures; the caller has checked that
+  // they add up to no more than there are points.
+  void polyPolygon(std::span<const PointF> points, std::span<const std::uint32_t> counts);
+  void polyPolyline(std::span<const PointF> points, std::span<const std::uint32_t> counts);
+  // Point types: 1 close figure (with 2 or 4), 2 line to, 4 curve to, 6 move to.
+  void polyDraw(std::span<const PointF> points, std::span<const std::uint8_t> types);
+  void rectangle(const Box& box);
+  void roundRect(const Box& box, double cornerWidth, double cornerHeight);
+  void ellipse(const Box& box);
+  void arc(const Box& box, PointF start, PointF end);
+  void arcTo(const Box& box, PointF start, PointF end);
+  void chord(const Box& box, PointF start, PointF end);
+  void pie(const Box& box, PointF start, PointF end);
+  void angleArc(PointF center, double radius, double startDegrees, double sweepDegrees);
+  void setPixel(PointF point, TColor color);
+  // Rectangles in logical units, filled with the given brush or the
+  // selected one.
+  void fillRegion(std::span<const Box> rectangles, std::optional<std::uint32_t> brushIndex);
+
+  void beginPath();
+  void endPath();
+  void closeFigure();
+  void abortPath();
+  void fillPath();
+  void strokePath();
+  void strokeAndFillPath();
+  // Region modes: 1 and, 2 or, 3 xor, 4 diff, 5 copy.
+  void selectClipPath(std::uint32_t mode);
+
+  void intersectClipRect(const Box& box);
+  void excludeClipRect(const Box& box);
+  void offsetClip(double x, double y);
+  // Rectangles in reference-device pixels; none with copy clears the clip.
+  void selectClipRectangles(std::span<const Box> rectangles, std::uint32_t mode);
+
+  void text(const TextOutput& output);
+  void bitmap(const BitmapOutput& output);
+
+  // A bitmap of the file, decoded only while the playback's allowance of
+  // decoded pixels holds the pixels its header claims: a few bytes of
+  // run-length data can claim millions, and a file can hold many.
+  std::optional<TBitmap> readBitmap(std::span<const std::uint8_t> info,
+                                    std::span<const std::uint8_t> bits);
+  std::optional<TBitmap> readPackedBitmap(std::span<const std::uint8_t> dib);
+
+ private:
+  struct State {
+    Mapping mapping;
+    LogicalPen pen;
+    LogicalBrush brush;
+    LogicalFont font;
+    TColor textColor = clBlack;
+    TColor backgroundColor = clWhite;
+    bool opaqueBackground = true;
+    std::uint32_t textAlign = 0;
+    FillRule fillRule = FillRule::Alternate;
+    std::uint32_t rop2 = 13;  // R2_COPYPEN
+    bool clockwise = false;
+    double miterLimit = 10;
+    PointF position;  // logical
+    std::vector<ClipStep> clip;
+    std::uint64_t clipVersion = 0;
+  };
+
+  Transform toDevice() const;
+  std::optional<PointF> devicePoint(PointF logical) const;
+  std::optional<DevicePath> deviceFigure(std::span<const PointF> points, bool closed) const;
+  std::optional<BoxFrame> boxFrame(const Box& box, bool forFigure) const;
+
+  std::optional<StrokeStyle> stroke() const;
+  std::optional<FillStyle> fill(const LogicalBrush& brush) const;
+  TColor mixed(TColor color) const;
+  bool drawsNothing() const;
+
+  // Draws, or adds to the path while one is being recorded.
+  void output(DevicePath figure, bool fills, bool strokes);
+  void fillFigure(const DevicePath& figure, const LogicalBrush& brush);
+  void strokeFigure(DevicePath figure);
+  enum class ArcKind { Arc, ArcTo, Chord, Pie };
+  void arcFigure(const Box& box, PointF start, PointF end, ArcKind kind);
+  // The figure that a line-to, curve-to or arc-to continues: the path's open
+  // figure, or a new one from the current position.
+  DevicePath* continuedFigure(DevicePath& local);
+  void finishContinued(DevicePath& local, PointF newPosition);
+  Box insideFrame(const Box& box) const;
+  void changeClip(ClipStep::Operation operation, DevicePath area, bool replace);
+  void clearClip();
+  void publishClip();
+  void fillDevice(const DevicePath& figure, FillStyle style);
+  bool allowImage(std::span<const std::uint8_t> info);
+
+  MetafileCanvas& m_canvas;
+  Transform m_playback;
+  Edges m_edges;
+  State m_state;
+  std::vector<State> m_saved;
+  std::vector<std::optional<GdiObject>> m_objects;  // empty: a free slot
+  bool m_recordingPath = false;
+  bool m_pathFigureOpen = false;
+  DevicePath m_path;
+  std::uint64_t m_publishedClipVersion = 0;
+  std::uint64_t m_nextClipVersion = 1;
+  std::uint64_t m_imagePixelsLeft;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "picture/color.h"
+#include "picture/metafile/metafile_canvas.h"
+
+// The drawing objects a metafile creates, selects and deletes, in logical
+// units as the records give them.
+
+struct LogicalPen {
+  enum class Style { Solid, Dash, Dot, DashDot, DashDotDot, Null, InsideFrame, Alternate };
+
+  Style style = Style::Solid;
+  // A cosmetic pen is one pixel wide at any scale; a geometric one is
+  // `width` logical units wide.
+  bool geometric = false;
+  double width = 0;
+  // Pens made by the extended record choose their ends and joins, and keep
+  // their dashes at any width.
+  bool extended = false;
+  StrokeStyle::Cap cap = StrokeStyle::Cap::Round;
+  StrokeStyle::Join join = StrokeStyle::Join::Round;
+  TColor color = clBlack;
+};
+
+struct LogicalBrush {
+  enum class Style { Solid, Null, Hatched, Pattern };
+
+  Style style = Style::Solid;
+  TColor color = clWhite;
+  FillStyle::Hatch hatch = FillStyle::Hatch::Horizontal;
+  std::shared_ptr<const RgbaImage> pattern;
+};
+
+struct LogicalFont {
+  using Family = FontStyle::Family;
+
+  // Negative: the character height; positive: the cell height; 0: the
+  // default size.
+  double height = 0;
+  int escapement = 0;  // tenths of a degree, counterclockwise
+  int weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  std::uint8_t charset = 0;
+  Family family = Family::Any;
+  std::string face;  // UTF-8
+};
+
+// What a slot of the object table holds. Objects the player does not draw
+// with (palettes, regions, colour spaces) still take their slot.
+using GdiObject = std::variant<std::monostate, LogicalPen, LogicalBrush, LogicalFont>;
+
+// COLORREF: 0x00bbggrr. The high byte marks palette forms; their low
+// three bytes are taken as the colour.
+inline TColor colorFromRef(std::uint32_t colorRef) {
+  return static_cast<TColor>(colorRef & 0x00FFFFFF);
+}
+
+// The objects as the records describe them. Pens: PS_* style with, for the
+// extended record, end cap, join and type bits; brushes: BS_* style and
+// HS_* hatch; LOGFONT's lfPitchAndFamily.
+LogicalPen penFromRecord(std::uint32_t style, double width, TColor color, bool extended);
+LogicalBrush brushFromRecord(std::uint32_t style, TColor color, std::uint32_t hatch);
+FontStyle::Family familyFromPitchAndFamily(std::uint8_t pitchAndFamily);

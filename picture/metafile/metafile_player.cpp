@@ -1,0 +1,14 @@
+#include "picture/metafile/metafile_player.h"
+
+#include "picture/metafile/emf_player.h"
+#include "picture/metafile/wmf_player.h"
+
+void playMetafile(const TMetafile& metafile, MetafileCanvas& canvas) {
+  if (!metafile.bytes) return;
+  const std::span<const std::uint8_t> bytes(*metafile.bytes);
+  if (metafile.enhanced) {
+    playEnhancedMetafile(bytes, metafile.width, metafile.height, canvas);
+  } else {
+    playWindowsMetafile(bytes, metafile.width, metafile.height, canvas);
+  }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "picture/metafile/metafile_canvas.h"
+#include "picture/picture.h"
+
+// Draws the metafile onto the canvas at its own size (its width and height
+// at 96 pixels per inch). Nothing in the file is trusted: playback reads no
+// byte outside the record it is in, and a damaged record chain ends it where
+// the damage begins.
+void playMetafile(const TMetafile& metafile, MetafileCanvas& canvas);

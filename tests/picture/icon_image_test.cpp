@@ -1,0 +1,99 @@
+#include "picture/icon_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "picture/icon_reader.h"
+#include "tests/support/metafile_builder.h"
+
+namespace {
+
+// A one-image icon file: ICONDIR, one ICONDIRENTRY, the image.
+Bytes iconFile(const Bytes& image) {
+  Fields file;
+  file.u16(0).u16(1).u16(1);
+  file.u8(2).u8(2).u8(0).u8(0).u16(1).u16(0).u32(static_cast<std::uint32_t>(image.size())).u32(22);
+  file.bytes(image);
+  return file.data();
+}
+
+// A 2 x 2 BMP-coded image: the header with the doubled height, the table,
+// the colour rows and the mask rows, each bottom row first.
+Bytes bmpImage(std::uint16_t depth, std::initializer_list<std::uint32_t> table,
+               const Bytes& colorRows, const Bytes& maskRows) {
+  Fields image;
+  image.u32(40).i32(2).i32(4).u16(1).u16(depth).u32(0).u32(0).i32(0).i32(0);
+  image.u32(static_cast<std::uint32_t>(table.size())).u32(0);
+  for (std::uint32_t entry : table) image.u32(entry);
+  image.bytes(colorRows).bytes(maskRows);
+  return image.data();
+}
+
+constexpr std::uint32_t kRed = 0xFF0000;  // table entries: 0x00RRGGBB
+constexpr std::uint32_t kBlue = 0x0000FF;
+
+// Every row of the mask is 4 bytes. The top row's second pixel is masked out.
+const Bytes kMask = {0x00, 0, 0, 0, 0x40, 0, 0, 0};
+
+using Rgba = std::vector<std::uint8_t>;
+// Top left red, top right transparent, bottom left blue, bottom right red.
+const Rgba kRedBlueMasked = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255};
+
+std::optional<RgbaImage> decode(const Bytes& image) {
+  return decodeIconImage(readIcon(std::make_shared<const Bytes>(iconFile(image))));
+}
+
+TEST(IconImageTest, EveryDepthDecodesWithItsMask) {
+  // Top row red, blue; bottom row blue, red: in each depth's own coding.
+  struct Case {
+    const char* name;
+    Bytes image;
+  };
+  const std::vector<Case> cases = {
+      {"1 bit", bmpImage(1, {kRed, kBlue}, {0x80, 0, 0, 0, 0x40, 0, 0, 0}, kMask)},
+      {"4 bits", bmpImage(4, {kRed, kBlue}, {0x10, 0, 0, 0, 0x01, 0, 0, 0}, kMask)},
+      {"8 bits", bmpImage(8, {kRed, kBlue}, {1, 0, 0, 0, 0, 1, 0, 0}, kMask)},
+      {"16 bits, 5-5-5", bmpImage(16, {}, {0x1F, 0x00, 0x00, 0x7C, 0x00, 0x7C, 0x1F, 0x00}, kMask)},
+      {"24 bits",
+       bmpImage(24, {}, {0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0}, kMask)},
+      {"32 bits without alpha",
+       bmpImage(32, {}, {0xFF, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}, kMask)},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::optional<RgbaImage> image = decode(row.image);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->pixels, kRedBlueMasked);
+  }
+}
+
+TEST(IconImageTest, AlphaBytesOverruleTheMask) {
+  // Bottom: blue at half coverage, red opaque (masked out, shown all the
+  // same); top: red opaque, blue clear.
+  const Bytes rows = {0xFF, 0, 0, 0x80, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0x00};
+  const std::optional<RgbaImage> image =
+      decode(bmpImage(32, {}, rows, {0x40, 0, 0, 0, 0x00, 0, 0, 0}));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixels, (Rgba{255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 128, 255, 0, 0, 255}));
+}
+
+TEST(IconImageTest, AMaskCutShortLeavesItsPixelsOpaque) {
+  // Only the bottom mask row is there.
+  const std::optional<RgbaImage> image =
+      decode(bmpImage(8, {kRed, kBlue}, {1, 0, 0, 0, 0, 1, 0, 0}, {0x00, 0, 0, 0}));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->at(1, 0)[3], 255);
+  EXPECT_EQ(image->at(0, 1)[3], 255);
+}
+
+TEST(IconImageTest, PngImagesAreLeftToTheWindow) {
+  TIcon icon;
+  icon.shown.coding = IconImage::Coding::Png;
+  EXPECT_FALSE(decodeIconImage(icon));
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include "ui/metafile_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPen>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QColor qtColor(TColor color) { return QColor(redOf(color), greenOf(color), blueOf(color)); }
+
+Qt::BrushStyle hatchPattern(FillStyle::Hatch hatch) {
+  switch (hatch) {
+    case FillStyle::Hatch::Horizontal:
+      return Qt::HorPattern;
+    case FillStyle::Hatch::Vertical:
+      return Qt::VerPattern;
+    case FillStyle::Hatch::ForwardDiagonal:  // top left to bottom right
+      return Qt::FDiagPattern;
+    case FillStyle::Hatch::BackwardDiagonal:
+      return Qt::BDiagPattern;
+    case FillStyle::Hatch::Cross:
+      return Qt::CrossPattern;
+    case FillStyle::Hatch::DiagonalCross:
+      return Qt::DiagCrossPattern;
+  }
+  return Qt::HorPattern;
+}
+
+QImage qtImage(const RgbaImage& image) {
+  return QImage(image.pixels.data(), image.width, image.height, image.width * 4,
+                QImage::Format_RGBA8888);
+}
+
+// Dashes as the desktop draws them: in pixels for thin pens, in pen widths
+// for wide ones (Qt counts both in pen widths).
+QList<qreal> dashPattern(StrokeStyle::Dash dash, bool thin) {
+  switch (dash) {
+    case StrokeStyle::Dash::Dash:
+      return thin ? QList<qreal>{18, 6} : QList<qreal>{3, 1};
+    case StrokeStyle::Dash::Dot:
+      return thin ? QList<qreal>{3, 3} : QList<qreal>{1, 1};
+    case StrokeStyle::Dash::DashDot:
+      return thin ? QList<qreal>{9, 6, 3, 6} : QList<qreal>{3, 1, 1, 1};
+    case StrokeStyle::Dash::DashDotDot:
+      return thin ? QList<qreal>{9, 3, 3, 3, 3, 3} : QList<qreal>{3, 1, 1, 1, 1, 1};
+    case StrokeStyle::Dash::Alternate:
+      return {1, 1};
+    case StrokeStyle::Dash::Solid:
+      break;
+  }
+  return {};
+}
+
+QFont::StyleHint styleHint(FontStyle::Family family) {
+  switch (family) {
+    case FontStyle::Family::Serif:
+      return QFont::Serif;
+    case FontStyle::Family::SansSerif:
+      return QFont::SansSerif;
+    case FontStyle::Family::Monospace:
+      return QFont::Monospace;
+    case FontStyle::Family::Script:
+      return QFont::Cursive;
+    case FontStyle::Family::Decorative:
+      return QFont::Decorative;
+    case FontStyle::Family::Any:
+      break;
+  }
+  return QFont::AnyStyle;
+}
+
+// A font whose em is `emPixels` high on a device of this resolution.
+void setPixelHeight(QFont& font, double emPixels, const QPaintDevice* device) {
+  const double dpi = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+  font.setPointSizeF(emPixels * 72 / dpi);
+}
+
+QFont qtFont(const FontStyle& style, const QPaintDevice* device) {
+  QFont font;
+  if (!style.face.empty()) font.setFamily(QString::fromStdString(style.face));
+  font.setStyleHint(styleHint(style.family));
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(style.weight, 100, 900)));
+  font.setItalic(style.italic);
+  font.setUnderline(style.underline);
+  font.setStrikeOut(style.strikeOut);
+  font.setKerning(false);
+  setPixelHeight(font, style.height, device);
+  if (style.cellHeight) {
+    // The cell holds the internal leading too: the em is the cell's share
+    // of it that the face's own metrics give.
+    const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(device));
+    const double cell = metrics.ascent() + metrics.descent();
+    if (cell > 0) setPixelHeight(font, style.height * style.height / cell, device);
+  }
+  return font;
+}
+
+// The rectangle a path outlines when it is one closed figure of four
+// corners with upright sides.
+std::optional<QRectF> uprightRectangle(const DevicePath& path) {
+  using Verb = DevicePath::Verb;
+  const std::vector<Verb> rectangle = {Verb::Move, Verb::Line, Verb::Line, Verb::Line, Verb::Close};
+  if (path.verbs() != rectangle) return std::nullopt;
+  const std::vector<PointF>& corner = path.points();
+  const bool upright = (corner[0].y == corner[1].y && corner[1].x == corner[2].x &&
+                        corner[2].y == corner[3].y && corner[3].x == corner[0].x) ||
+                       (corner[0].x == corner[1].x && corner[1].y == corner[2].y &&
+                        corner[2].x == corner[3].x && corner[3].y == corner[0].y);
+  if (!upright) return std::nullopt;
+  return QRectF(QPointF(corner[0].x, corner[0].y), QPointF(corner[2].x, corner[2].y)).normalized();
+}
+
+}  // namespace
+
+QPainterPath painterPath(const DevicePath& path, FillRule rule) {
+  QPainterPath result;
+  result.setFillRule(rule == FillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+  const std::vector<PointF>& points = path.points();
+  std::size_t at = 0;
+  for (DevicePath::Verb verb : path.verbs()) {
+    switch (verb) {
+      case DevicePath::Verb::Move:
+        result.moveTo(points[at].x, points[at].y);
+        at += 1;
+        break;
+      case DevicePath::Verb::Line:
+        result.lineTo(points[at].x, points[at].y);
+        at += 1;
+        break;
+      case DevicePath::Verb::Cubic:
+        result.cubicTo(points[at].x, points[at].y, points[at + 1].x, points[at + 1].y,
+                       points[at + 2].x, points[at + 2].y);
+        at += 3;
+        break;
+      case DevicePath::Verb::Close:
+        result.closeSubpath();
+        break;
+    }
+  }
+  return result;
+}
+
+MetafilePainter::MetafilePainter(QPainter& painter) : m_painter(painter) {
+  m_painter.setRenderHint(QPainter::Antialiasing);
+  m_painter.setRenderHint(QPainter::TextAntialiasing);
+}
+
+void MetafilePainter::fillPath(const DevicePath& path, FillRule rule, const FillStyle& fill) {
+  applyClip();
+  const QPainterPath area = painterPath(path, rule);
+  switch (fill.kind) {
+    case FillStyle::Kind::Solid:
+      m_painter.fillPath(area, qtColor(fill.color));
+      return;
+    case FillStyle::Kind::Hatch:
+      if (fill.hatchBackground) m_painter.fillPath(area, qtColor(*fill.hatchBackground));
+      m_painter.setBrushOrigin(0, 0);
+      m_painter.fillPath(area, QBrush(qtColor(fill.color), hatchPattern(fill.hatch)));
+      return;
+    case FillStyle::Kind::Pattern:
+      if (!fill.pattern || fill.pattern->width == 0) return;
+      m_painter.setBrushOrigin(0, 0);
+      m_painter.fillPath(area, QBrush(qtImage(*fill.pattern).copy()));
+      return;
+  }
+}
+
+void MetafilePainter::strokePath(const DevicePath& path, const StrokeStyle& stroke) {
+  applyClip();
+  QPen pen(qtColor(stroke.color));
+  const bool thin = stroke.width <= 1;
+  pen.setWidthF(thin ? 1 : stroke.width);
+  pen.setCapStyle(stroke.cap == StrokeStyle::Cap::Round    ? Qt::RoundCap
+                  : stroke.cap == StrokeStyle::Cap::Square ? Qt::SquareCap
+                                                           : Qt::FlatCap);
+  pen.setJoinStyle(stroke.join == StrokeStyle::Join::Round   ? Qt::RoundJoin
+                   : stroke.join == StrokeStyle::Join::Bevel ? Qt::BevelJoin
+                                                             : Qt::MiterJoin);
+  pen.setMiterLimit(stroke.miterLimit);
+  if (thin) pen.setCapStyle(Qt::FlatCap);
+  const QList<qreal> dashes = dashPattern(stroke.dash, thin);
+  if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+  m_painter.strokePath(painterPath(path, FillRule::Alternate), pen);
+}
+
+double MetafilePainter::drawText(const TextRun& run) {
+  applyClip();
+  const QFont font = qtFont(run.font, m_painter.device());
+  const QFontMetricsF metrics(font, m_painter.device());
+  const QString text = QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
+  double width = 0;
+  if (run.advances.size() == run.text.size()) {
+    for (double advance : run.advances) width += advance;
+  } else {
+    width = metrics.horizontalAdvance(text);
+  }
+  double x = 0;
+  if (run.horizontal == TextRun::Horizontal::Center) x = -width / 2;
+  if (run.horizontal == TextRun::Horizontal::Right) x = -width;
+  double baseline = 0;
+  if (run.vertical == TextRun::Vertical::Top) baseline = metrics.ascent();
+  if (run.vertical == TextRun::Vertical::Bottom) baseline = -metrics.descent();
+
+  m_painter.save();
+  m_painter.translate(run.origin.x, run.origin.y);
+  m_painter.rotate(-run.angle);
+  if (run.background) {
+    m_painter.fillRect(
+        QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
+        qtColor(*run.background));
+  }
+  m_painter.setFont(font);
+  m_painter.setPen(qtColor(run.color));
+  if (run.advances.size() == run.text.size()) {
+    // Each character at the place the file gives it; a surrogate pair
+    // takes its two advances together.
+    for (qsizetype at = 0; at < text.size(); ++at) {
+      const qsizetype length = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+      m_painter.drawText(QPointF(x, baseline), text.mid(at, length));
+      for (qsizetype unit = 0; unit < length; ++unit)
+        x += run.advances[static_cast<std::size_t>(at + unit)];
+      at += length - 1;
+    }
+  } else {
+    m_painter.drawText(QPointF(x, baseline), text);
+  }
+  m_painter.restore();
+  return width;
+}
+
+void MetafilePainter::drawImage(const RgbaImage& image, const ImagePlacement& placement) {
+  applyClip();
+  if (image.width == 0 || image.height == 0) return;
+  // The source rectangle onto the parallelogram.
+  const double scaleX = 1 / placement.sourceWidth;
+  const double scaleY = 1 / placement.sourceHeight;
+  const PointF across{placement.topRight.x - placement.topLeft.x,
+                      placement.topRight.y - placement.topLeft.y};
+  const PointF down{placement.bottomLeft.x - placement.topLeft.x,
+                    placement.bottomLeft.y - placement.topLeft.y};
+  const QTransform toDestination =
+      QTransform::fromTranslate(-placement.sourceX, -placement.sourceY) *
+      QTransform(across.x * scaleX, across.y * scaleX, down.x * scaleY, down.y * scaleY, 0, 0) *
+      QTransform::fromTranslate(placement.topLeft.x, placement.topLeft.y);
+  m_painter.save();
+  m_painter.setTransform(toDestination, true);
+  // Enlarged bitmaps keep their pixels sharp, as the desktop's default
+  // stretching does; reduced ones are smoothed.
+  const bool reduces = std::abs(toDestination.determinant()) < 1;
+  m_painter.setRenderHint(QPainter::SmoothPixmapTransform, reduces);
+  m_painter.setRenderHint(QPainter::Antialiasing, false);
+  m_painter.setOpacity(placement.opacity);
+  switch (placement.blend) {
+    case ImageBlend::And:
+      m_painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+      break;
+    case ImageBlend::Or:
+      m_painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+      break;
+    case ImageBlend::Xor:
+      m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      break;
+    case ImageBlend::Copy:
+      break;
+  }
+  const QRectF source(placement.sourceX, placement.sourceY, placement.sourceWidth,
+                      placement.sourceHeight);
+  m_painter.drawImage(source, qtImage(image), source);
+  m_painter.restore();
+}
+
+void MetafilePainter::setClip(std::span<const ClipStep> steps) {
+  m_clip.assign(steps.begin(), steps.end());
+  m_clipChanged = true;
+}
+
+void MetafilePainter::applyClip() {
+  if (!m_clipChanged) return;
+  m_clipChanged = false;
+  if (m_clip.empty()) {
+    m_painter.setClipping(false);
+    return;
+  }
+  const QPaintDevice* device = m_painter.device();
+  const QRectF everything(-1, -1, device->width() + 2, device->height() + 2);
+  // Rectangles that only narrow the area, the usual case, need no path
+  // arithmetic.
+  QRectF kept = everything;
+  bool rectangles = true;
+  for (const ClipStep& step : m_clip) {
+    const std::optional<QRectF> box = uprightRectangle(step.area);
+    if (step.operation != ClipStep::Operation::Intersect || !box) {
+      rectangles = false;
+      break;
+    }
+    kept &= *box;
+  }
+  if (rectangles) {
+    m_painter.setClipRect(kept);
+    return;
+  }
+  QPainterPath clip;
+  clip.addRect(everything);
+  for (const ClipStep& step : m_clip) {
+    const QPainterPath area = painterPath(step.area, step.rule);
+    switch (step.operation) {
+      case ClipStep::Operation::Intersect:
+        clip = clip.intersected(area);
+        break;
+      case ClipStep::Operation::Unite:
+        clip = clip.united(area);
+        break;
+      case ClipStep::Operation::Exclude:
+        clip = clip.subtracted(area);
+        break;
+      case ClipStep::Operation::Xor:
+        clip = clip.united(area).subtracted(clip.intersected(area));
+        break;
+    }
+  }
+  m_painter.setClipPath(clip);
+}
