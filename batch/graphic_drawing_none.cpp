@@ -1,3 +1,0 @@
-#include "batch/graphic_drawing.h"
-
-std::optional<TBitmap> drawGraphic(const TPicture&) { return std::nullopt; }
