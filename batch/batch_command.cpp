@@ -155,11 +155,14 @@ int runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTermi
   }
   BatchSession session(request.seed, &progress, read);
   try {
-    // One read fills both slots: the same picture as the window's two
-    // reads give, at half the cost.
-    const TPicture picture = loadPictureFile(request.input);
-    session.slots().working.assign(picture);
-    session.slots().initial.assign(picture);
+    {
+      // One read fills both slots: the same picture as the window's two
+      // reads give, at half the cost. Nothing else may keep the picture, or
+      // the first effect would copy every row to leave it intact.
+      const TPicture picture = loadPictureFile(request.input);
+      session.slots().working.assign(picture);
+      session.slots().initial.assign(picture);
+    }
     for (const StepCall& call : request.steps) {
       progress.setLabel(call.step->label);
       call.step->run(session, call.argument);

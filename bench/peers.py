@@ -76,22 +76,25 @@ def main() -> None:
     with tempfile.TemporaryDirectory() as folder_name:
         folder = Path(folder_name)
         pictures = make_pictures(folder)
-        out = folder / "out.bmp"
+        # Each side replaces only its own earlier output, so that neither pays
+        # for dropping the other's freshly written pages.
+        out = folder / "ours.bmp"
+        peer_out = folder / "theirs.bmp"
         rows = []
         for label, source in pictures.items():
             jobs = {
                 "scatter vs ImageMagick -spread 1": (
                     [args.batch, str(source), "--scatter", "3", "-o", str(out)],
-                    [args.convert, str(source), "-spread", "1", str(out)]),
+                    [args.convert, str(source), "-spread", "1", str(peer_out)]),
                 "scatter vs Pillow effect_spread(3)": (
                     [args.batch, str(source), "--scatter", "3", "-o", str(out)],
-                    pillow("im.effect_spread(3)", source, out)),
+                    pillow("im.effect_spread(3)", source, peer_out)),
                 "load+save vs ImageMagick": (
                     [args.batch, str(source), "-o", str(out)],
-                    [args.convert, str(source), str(out)]),
+                    [args.convert, str(source), str(peer_out)]),
                 "load+save vs Pillow": (
                     [args.batch, str(source), "-o", str(out)],
-                    pillow("im", source, out)),
+                    pillow("im", source, peer_out)),
             }
             for job, (ours, theirs) in jobs.items():
                 rows.append((label, job) + compare(ours, theirs, args.rounds))
