@@ -1,0 +1,239 @@
+// Writes small seed files for the fuzzing harnesses, one folder per format:
+// every BMP header kind, depth and encoding, icons with BMP- and PNG-coded
+// images, enhanced and Windows metafiles, and edit-field texts. The fuzzer
+// starts from these (and from the public BMP suite where it lies) and
+// mutates them.
+//   fuzz_seed_maker FOLDER
+#include "tests/support/bmp_builder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr TColor kRed = rgbColor(0xFF, 0, 0);
+constexpr TColor kGreen = rgbColor(0, 0xFF, 0);
+constexpr TColor kBlue = rgbColor(0, 0, 0xFF);
+
+void put16(Bytes& out, std::uint32_t value) { BmpBuilder::put16(out, value); }
+void put32(Bytes& out, std::uint32_t value) { BmpBuilder::put32(out, value); }
+
+void write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A 5 x 3 picture at `depth`, each row a different pattern of stored values.
+BmpBuilder plain(std::uint16_t depth, std::uint32_t headerSize = 40) {
+  BmpBuilder file;
+  file.headerSize = headerSize;
+  file.width = 5;
+  file.height = 3;
+  file.bitsPerPixel = depth;
+  if (depth <= 8) file.colorTable = {clWhite, kRed, kGreen, kBlue};
+  file.pixels = paddedRows(3, [depth](int y) {
+    Bytes row((5 * depth + 7) / 8);
+    for (std::size_t at = 0; at < row.size(); ++at) row[at] = static_cast<std::uint8_t>(0x11 * (y + 1) + at);
+    return row;
+  });
+  return file;
+}
+
+void writeBmpSeeds(const std::filesystem::path& folder) {
+  for (std::uint16_t depth : {1, 4, 8, 16, 24, 32}) {
+    write(folder / ("plain-" + std::to_string(depth) + ".bmp"), plain(depth).bytes());
+  }
+  for (std::uint32_t headerSize : {12u, 16u, 52u, 56u, 64u, 108u, 124u}) {
+    BmpBuilder file = plain(8, headerSize);
+    // Without a colours-used field the table is the depth's whole one.
+    if (headerSize <= 16) file.colorTable.resize(256, clBlack);
+    write(folder / ("header-" + std::to_string(headerSize) + ".bmp"), file.bytes());
+  }
+  BmpBuilder topDown = plain(24);
+  topDown.height = -3;
+  write(folder / "top-down.bmp", topDown.bytes());
+
+  BmpBuilder masks16 = plain(16);
+  masks16.compression = 3;
+  masks16.masks = kMasks565;
+  write(folder / "masks-565.bmp", masks16.bytes());
+  BmpBuilder masks16Inside = masks16;
+  masks16Inside.headerSize = 124;
+  write(folder / "masks-565-v5.bmp", masks16Inside.bytes());
+  BmpBuilder masks32 = plain(32);
+  masks32.compression = 3;
+  masks32.masks = ColorMasks{0xFFE00000, 0x001FFC00, 0x000003FF};
+  write(folder / "masks-11-11-10.bmp", masks32.bytes());
+  // Alpha bit fields: four masks after a 40-byte header.
+  BmpBuilder alpha = plain(32);
+  alpha.compression = 6;
+  alpha.masks = kMasks888;
+  Bytes alphaBytes = alpha.bytes();
+  alphaBytes.insert(alphaBytes.begin() + 14 + 40 + 12, {0, 0, 0, 0xFF});
+  BmpBuilder::set32(alphaBytes, 10, 14 + 40 + 16);
+  write(folder / "alpha-bit-fields.bmp", alphaBytes);
+
+  // Run-length data with every code: runs, literals (odd and padded), end
+  // of line, a jump, end of bitmap.
+  BmpBuilder rle8 = plain(8);
+  rle8.width = 8;
+  rle8.height = 4;
+  rle8.compression = 1;
+  rle8.pixels = {3, 1, 0, 3, 2, 3, 1, 0, 2, 2, 0, 0,  // row 0: run, literal, run; end of line
+                 0, 2, 2, 1,                          // 2 right and 1 up, into row 2
+                 4, 3, 0, 0,                          // a run; end of line
+                 8, 0, 0, 1};                         // row 3; end of bitmap
+  write(folder / "rle8.bmp", rle8.bytes());
+  BmpBuilder rle4 = rle8;
+  rle4.bitsPerPixel = 4;
+  rle4.compression = 2;
+  rle4.pixels = {5, 0x12, 0, 3, 0x31, 0x20, 0, 0, 0, 2, 3, 1, 2, 0x33, 0, 1};
+  write(folder / "rle4.bmp", rle4.bytes());
+  BmpBuilder rle24 = plain(24, 64);
+  rle24.compression = 4;
+  rle24.pixels = {5, 0x10, 0x20, 0x30, 0, 0,                    // a run; end of line
+                  0, 3, 0xAA, 0xBB, 0xCC, 1, 2, 3, 4, 5, 6, 0,  // a literal, padded
+                  0, 1};
+  write(folder / "rle24-os2.bmp", rle24.bytes());
+
+  BmpBuilder shortFile = plain(24);
+  Bytes shortBytes = shortFile.bytes();
+  shortBytes.resize(shortBytes.size() - 20);
+  write(folder / "short.bmp", shortBytes);
+  BmpBuilder gap = plain(8);
+  gap.pixels.insert(gap.pixels.begin(), 12, 0xEE);
+  gap.pixelOffset = 14 + 40 + 4 * 4 + 12;
+  write(folder / "gap-before-rows.bmp", gap.bytes());
+  write(folder / "empty.bmp", {});
+}
+
+// An icon whose images are given: the directory, then the images in order.
+Bytes icon(const std::vector<Bytes>& images) {
+  Bytes out;
+  put16(out, 0);
+  put16(out, 1);
+  put16(out, static_cast<std::uint32_t>(images.size()));
+  std::size_t offset = 6 + 16 * images.size();
+  for (const Bytes& image : images) {
+    out.insert(out.end(), {16, 16, 0, 0, 1, 0, 32, 0});
+    put32(out, static_cast<std::uint32_t>(image.size()));
+    put32(out, static_cast<std::uint32_t>(offset));
+    offset += image.size();
+  }
+  for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
+// A BMP-coded icon image: the header's height counts colour and mask rows.
+Bytes iconBmpImage(int side, std::uint16_t depth) {
+  Bytes out;
+  put32(out, 40);
+  put32(out, static_cast<std::uint32_t>(side));
+  put32(out, static_cast<std::uint32_t>(2 * side));
+  put16(out, 1);
+  put16(out, depth);
+  out.resize(40, 0);
+  if (depth <= 8) out.resize(out.size() + 4 * (std::size_t{1} << depth), 0x40);
+  const std::size_t colorRow = (static_cast<std::size_t>(side) * depth + 31) / 32 * 4;
+  const std::size_t maskRow = (static_cast<std::size_t>(side) + 31) / 32 * 4;
+  out.resize(out.size() + (colorRow + maskRow) * side, 0x5A);
+  return out;
+}
+
+Bytes iconPngImage(std::uint32_t side) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(side >> shift));
+  }
+  out.insert(out.end(), {8, 6, 0, 0, 0, 0x12, 0x34, 0x56, 0x78});
+  out.insert(out.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+  return out;
+}
+
+void writeIconSeeds(const std::filesystem::path& folder) {
+  write(folder / "bmp-4-bits.ico", icon({iconBmpImage(16, 4)}));
+  write(folder / "bmp-32-bits.ico", icon({iconBmpImage(8, 32)}));
+  write(folder / "png.ico", icon({iconPngImage(256)}));
+  write(folder / "three-images.ico", icon({iconBmpImage(16, 8), iconPngImage(32), iconBmpImage(8, 1)}));
+}
+
+Bytes emf() {
+  Bytes out;
+  put32(out, 1);   // EMR_HEADER
+  put32(out, 88);  // its size
+  for (std::uint32_t side : {0u, 0u, 99u, 49u, 0u, 0u, 2540u, 1270u}) put32(out, side);  // bounds, frame
+  put32(out, 0x464D4520);  // " EMF"
+  put32(out, 0x10000);     // version
+  out.resize(88, 0);
+  for (std::uint32_t field : {27u, 16u, 10u, 20u}) put32(out, field);      // EMR_MOVETOEX
+  for (std::uint32_t field : {54u, 16u, 90u, 40u}) put32(out, field);      // EMR_LINETO
+  for (std::uint32_t field : {14u, 20u, 0u, 16u, 20u}) put32(out, field);  // EMR_EOF
+  return out;
+}
+
+Bytes wmf(bool placeable) {
+  Bytes out;
+  if (placeable) {
+    put32(out, 0x9AC6CDD7);
+    put16(out, 0);
+    for (std::uint32_t side : {0u, 0u, 1440u, 720u}) put16(out, side);
+    put16(out, 1440);
+    put32(out, 0);
+    put16(out, 0);
+  }
+  for (std::uint32_t field : {1u, 9u, 0x0300u}) put16(out, field);  // METAHEADER
+  out.resize(out.size() + 12, 0);
+  put32(out, 5);
+  for (std::uint32_t field : {0x020Cu, 200u, 300u}) put16(out, field);  // SetWindowExt
+  put32(out, 5);
+  for (std::uint32_t field : {0x0214u, 20u, 30u}) put16(out, field);  // MoveTo
+  put32(out, 5);
+  for (std::uint32_t field : {0x0213u, 150u, 250u}) put16(out, field);  // LineTo
+  out.insert(out.end(), {3, 0, 0, 0, 0, 0});
+  return out;
+}
+
+void writeMetafileSeeds(const std::filesystem::path& folder) {
+  write(folder / "enhanced.emf", emf());
+  write(folder / "plain.wmf", wmf(false));
+  write(folder / "placeable.wmf", wmf(true));
+}
+
+void writeIntegerTextSeeds(const std::filesystem::path& folder) {
+  const char* texts[] = {"3",          " 7",          "-2",         "$10",  "x10", "X10",
+                         "0x10",       "0X10",        "007",        "$FFFFFFFF", "-$80000000",
+                         "2147483647", "-2147483648", "2147483648", "3a",   "1.5", "-",
+                         "$",          "+0x7fffffff", ""};
+  int index = 0;
+  for (std::string_view text : texts) {
+    write(folder / ("text-" + std::to_string(index++)), Bytes(text.begin(), text.end()));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: fuzz_seed_maker FOLDER\n";
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  const std::pair<const char*, void (*)(const std::filesystem::path&)> formats[] = {
+      {"bmp", writeBmpSeeds},
+      {"icon", writeIconSeeds},
+      {"metafile", writeMetafileSeeds},
+      {"integer_text", writeIntegerTextSeeds},
+  };
+  for (const auto& [name, writeSeeds] : formats) {
+    std::filesystem::create_directories(root / name);
+    writeSeeds(root / name);
+  }
+  return 0;
+}
