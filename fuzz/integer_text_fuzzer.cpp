@@ -7,6 +7,7 @@
 #include "picture/messages.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readInteger(text);
     fuzz::fail("a text that does not convert fails");
   } catch (const CommandError& error) {
-    fuzz::expect(error.what() == notAnIntegerMessage(text), "the message names the text");
+    // what() ends at a NUL byte, which no edit field or command line holds.
+    fuzz::expect(std::strcmp(error.what(), notAnIntegerMessage(text).c_str()) == 0,
+                 "the message names the text");
   }
   return 0;
 }
