@@ -33,6 +33,17 @@ bool sameTable(const TBitmap& before, const TBitmap& after) {
                      [](TColor color) { return color == clBlack; });
 }
 
+std::vector<TColor> pixelsOf(TBitmap bitmap) {
+  std::vector<TColor> colors;
+  colors.reserve(static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height()));
+  bitmap.withPixelAccess([&](const auto& pixels) {
+    for (int y = 0; y < pixels.height(); ++y) {
+      for (int x = 0; x < pixels.width(); ++x) colors.push_back(pixels.read(x, y));
+    }
+  });
+  return colors;
+}
+
 void expectSame(const TBitmap& before, const TBitmap& after) {
   fuzz::expect(after.width() == before.width() && after.height() == before.height(), "same size");
   fuzz::expect(after.bitsPerPixel() == before.bitsPerPixel(), "same depth");
@@ -40,11 +51,7 @@ void expectSame(const TBitmap& before, const TBitmap& after) {
   fuzz::expect(sameTable(before, after), "same colour table");
   fuzz::expect(after.rowOrder() == before.rowOrder(), "same row order");
   fuzz::expect(std::ranges::equal(after.rows(), before.rows()), "same rows");
-  for (int y = 0; y < before.height(); ++y) {
-    for (int x = 0; x < before.width(); ++x) {
-      if (after.pixel(x, y) != before.pixel(x, y)) fuzz::fail("same pixels");
-    }
-  }
+  fuzz::expect(pixelsOf(after) == pixelsOf(before), "same pixels");
 }
 
 TBitmap readBack(const TBitmap& bitmap) {

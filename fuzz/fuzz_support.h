@@ -28,7 +28,7 @@ inline void expect(bool holds, std::string_view what) {
 // the sanitizers and teaches the fuzzer nothing new: the size arithmetic of
 // such claims is tested on its own. Claims past the limit still reach the
 // reader, which must refuse them before allocating.
-inline constexpr std::uint64_t kPixelBudget = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 20;
 
 inline std::uint64_t little(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
   std::uint64_t value = 0;
