@@ -3,16 +3,25 @@
 #include "picture/bmp_writer.h"
 #include "picture/messages.h"
 #include "tests/support/bitmaps.h"
+#include "picture/file_io.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -199,6 +208,106 @@ TEST(PictureFileTest, ADeviceIsWrittenInPlace) {
   EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/null"); }), "");
   EXPECT_EQ(stat("/dev/null", &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+// Saves a 100 x 100 picture (40054 bytes) over `target`, whose bytes were
+// `oldBytes`, and tells what came of it: the message, whether the old file
+// is as it was, and the names left in its folder.
+std::string saveOver(const std::string& target, const std::vector<std::uint8_t>& oldBytes) {
+  const TPicture picture(TBitmap::blank(100, 100));
+  const std::string message = failureOf([&] { savePictureFile(picture, target); });
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string outcome = message + "\n" + (fileBytes(target) == oldBytes ? "old file intact" : "old file changed") +
+                        "\nleft:";
+  for (const std::string& name : names) outcome += " " + name;
+  return outcome;
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+// Mounts a tmpfs with `options` at `folder`, in a mount namespace of this
+// process's own, so that nothing outside it sees the mount. Root may do so
+// at once; another user inside a user namespace, where the kernel allows
+// one. Gives "" when mounted, else why not.
+std::string mountSmallDisk(const std::string& folder, const char* options) {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no mount namespace: " + systemErrorText(errno);
+    if (!writeText("/proc/self/setgroups", "deny") || !writeText("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !writeText("/proc/self/gid_map", "0 " + gid + " 1")) {
+      return "no user mapping in the user namespace";
+    }
+  }
+  // Mounts made here must not reach the namespace the test runner is in.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return "cannot make the mounts private: " + systemErrorText(errno);
+  }
+  if (::mount("dapplix-test", folder.c_str(), "tmpfs", 0, options) != 0) {
+    return "cannot mount a tmpfs: " + systemErrorText(errno);
+  }
+  return "";
+}
+
+// A disk that fills while the new file is written: a 32 KiB tmpfs holds the
+// old file but not the new one.
+TEST(PictureFileTest, ADiskThatFillsDuringTheWriteKeepsTheOldFile) {
+  TempFolder folder;
+  const std::string disk = folder.path("disk");
+  std::filesystem::create_directory(disk);
+  const std::vector<std::uint8_t> oldBytes(300, 42);
+  const std::string outcome = inChildProcess([&]() -> std::string {
+    if (const std::string why = mountSmallDisk(disk, "size=32k"); !why.empty()) return "skip: " + why;
+    const std::string target = disk + "/photo.bmp";
+    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
+    return saveOver(target, oldBytes);
+  });
+  if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome, "Stream write error\nold file intact\nleft: photo.bmp");
+}
+
+// Saving where the user may not write: the old file stays and no temporary
+// file is left. Root may write anywhere, so as root the save runs in a child
+// process that has become the user nobody.
+TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+  };
+  const Case cases[] = {
+      {"a folder without write permission", 0555, 0666},
+      {"a read-only file in a folder open to all", 0777, 0444},
+  };
+  const std::vector<std::uint8_t> oldBytes(300, 42);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    ::chmod(folder.path("").c_str(), 0755);  // nobody must reach the folder inside
+    const std::string locked = folder.path("locked");
+    std::filesystem::create_directory(locked);
+    const std::string target = locked + "/photo.bmp";
+    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
+    ::chmod(target.c_str(), row.fileMode);
+    ::chmod(locked.c_str(), row.folderMode);
+    const std::string outcome = inChildProcess([&]() -> std::string {
+      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        return "skip: cannot become the user nobody: " + systemErrorText(errno);
+      }
+      return saveOver(target, oldBytes);
+    });
+    ::chmod(locked.c_str(), 0755);
+    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+    EXPECT_EQ(outcome, "Cannot create file \"" + target + "\". Permission denied\nold file intact\nleft: photo.bmp");
+  }
 }
 
 TEST(PictureFileTest, AnEmptyPictureWritesNothing) {
