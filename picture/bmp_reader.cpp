@@ -395,6 +395,10 @@ TBitmap readBmp(const ByteSource& file) {
     }
     if (!isContiguous(masks->red) || !isContiguous(masks->green) || !isContiguous(masks->blue))
       notValid();
+    // A bit belongs to one channel at most; masks that share bits are damage.
+    if ((masks->red & masks->green) != 0) notValid();
+    if ((masks->red & masks->blue) != 0) notValid();
+    if ((masks->green & masks->blue) != 0) notValid();
   }
 
   // The colour table: biClrUsed entries, or the depth's full table when that

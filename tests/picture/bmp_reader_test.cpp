@@ -204,15 +204,64 @@ TEST(BmpReaderTest, ColourTableSizeComesFromColoursUsedOrTheDepth) {
   }
 }
 
+// A one-entry table of red: index 0 is red, every other index is past the
+// table and reads as black, in every indexed layout and run-length encoding.
 TEST(BmpReaderTest, IndexesPastTheTableReadAsBlack) {
-  BmpBuilder file;
-  file.width = 2;
-  file.bitsPerPixel = 8;
-  file.colorTable = {kRed};
-  file.pixels = {0, 7, 0, 0};
-  const TBitmap bitmap = readBmp(file.bytes());
-  EXPECT_EQ(bitmap.pixel(0, 0), kRed);
-  EXPECT_EQ(bitmap.pixel(1, 0), clBlack);
+  struct Case {
+    const char* name;
+    std::uint16_t bitsPerPixel;
+    std::uint32_t compression;
+    std::vector<std::uint8_t> data;  // index 0, then an index past the table
+  };
+  const Case cases[] = {
+      {"1 bit", 1, 0, {0x40, 0, 0, 0}},
+      {"4 bits", 4, 0, {0x0F, 0, 0, 0}},
+      {"8 bits", 8, 0, {0, 7, 0, 0}},
+      {"8 bits, run-length", 8, 1, {1, 0, 1, 255, 0, 1}},
+      {"4 bits, run-length", 4, 2, {2, 0x09, 0, 1}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.width = 2;
+    file.bitsPerPixel = row.bitsPerPixel;
+    file.compression = row.compression;
+    file.colorTable = {kRed};
+    file.pixels = row.data;
+    const TBitmap bitmap = readBmp(file.bytes());
+    EXPECT_EQ(bitmap.pixel(0, 0), kRed);
+    EXPECT_EQ(bitmap.pixel(1, 0), clBlack);
+  }
+}
+
+// Masks that are odd but describe a picture: an empty mask is a channel that
+// is always 0, and a mask may take all 32 bits or lie above a 16-bit pixel.
+TEST(BmpReaderTest, OddMasksThatShareNoBitsRead) {
+  struct Case {
+    const char* name;
+    std::uint16_t bitsPerPixel;
+    ColorMasks masks;
+    std::vector<std::uint8_t> pixel;
+    TColor expected;
+  };
+  const Case cases[] = {
+      {"every mask empty", 16, ColorMasks{0, 0, 0}, {0xFF, 0xFF, 0, 0}, clBlack},
+      {"red takes all 32 bits", 32, ColorMasks{0xFFFFFFFF, 0, 0}, {0, 0, 0, 0x80},
+       rgbColor(128, 0, 0)},  // round(2^31 * 255 / (2^32 - 1))
+      {"red above a 16-bit pixel", 16, ColorMasks{0xFFFF0000, 0x07E0, 0x001F}, {0xFF, 0xFF, 0, 0},
+       rgbColor(0, 255, 255)},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.bitsPerPixel = row.bitsPerPixel;
+    file.compression = 3;
+    file.masks = row.masks;
+    file.pixels = row.pixel;
+    const TBitmap bitmap = readBmp(file.bytes());
+    EXPECT_EQ(bitmap.pixel(0, 0), row.expected);
+    EXPECT_EQ(bitmap.format().masks(), row.masks);
+  }
 }
 
 TEST(BmpReaderTest, RowsStartAtThePixelOffset) {
@@ -415,6 +464,125 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
       {"jump past the right edge", rle8({0, 2, 5, 0, 0, 1}), kNotValid},
       {"jump past the top", rle8({0, 2, 0, 3, 0, 1}), kNotValid},
       {"pixels above the top row", rle8({4, 1, 0, 0, 4, 1, 0, 0, 1, 1, 0, 1}), kNotValid},
+
+      // Claims no file of this size can back, checked before anything is
+      // allocated; sizes are worked out in 64 bits, so no product wraps.
+      {"higher than any picture", with([](BmpBuilder& f) {
+         f.height = (1 << 20) + 1;
+         f.bitsPerPixel = 1;
+       }), kNotValid},
+      {"each side allowed, the whole 128 GiB", with([](BmpBuilder& f) {
+         f.width = f.height = 1 << 20;
+         f.bitsPerPixel = 1;
+       }), kNotValid},
+      {"top-down 100000 x 100000", with([](BmpBuilder& f) {
+         f.width = 100000;
+         f.height = -100000;
+       }), kNotValid},
+      {"core header at its largest: 65535 x 65535 at 24 bits", with([](BmpBuilder& f) {
+         f.headerSize = 12;
+         f.width = f.height = 65535;
+         f.bitsPerPixel = 24;
+         f.colorTable = {};
+       }), kNotValid},
+      {"65536 x 65536 at 32 bits: 0 bytes in 32 bits", with([](BmpBuilder& f) {
+         f.width = f.height = 65536;
+         f.bitsPerPixel = 32;
+         f.colorTable = {};
+       }), kNotValid},
+      {"rows of 4 MiB times 1025: 4 MiB in 32 bits", with([](BmpBuilder& f) {
+         f.width = 1 << 20;
+         f.height = 1025;
+         f.bitsPerPixel = 32;
+         f.colorTable = {};
+       }), kNotValid},
+      {"width times depth past 32 bits", with([](BmpBuilder& f) {
+         f.width = 0x08000001;
+         f.bitsPerPixel = 32;
+         f.colorTable = {};
+       }), kNotValid},
+      {"2^31 - 1 on each side at 32 bits: past 64 bits", with([](BmpBuilder& f) {
+         f.width = f.height = INT32_MAX;
+         f.bitsPerPixel = 32;
+         f.colorTable = {};
+       }), kNotValid},
+      {"run-length rows that fit, their display copy not", [] {
+         BmpBuilder file;
+         file.width = 1 << 20;
+         file.height = 400;
+         file.bitsPerPixel = 8;
+         file.compression = 1;
+         file.colorTable = {clWhite};
+         file.pixels = {0, 1};
+         return file.bytes();
+       }(), kNotValid},
+
+      // Runs and jumps past the row or the picture, at 4 bits and in the
+      // OS/2 24-bit encoding.
+      {"4 bits: run past the row's end", with([](BmpBuilder& f) {
+         f.compression = 2;
+         f.pixels = {4, 0x12, 0, 1};
+       }), kNotValid},
+      {"4 bits: literal past the row's end", with([](BmpBuilder& f) {
+         f.compression = 2;
+         f.pixels = {0, 4, 0x12, 0x12, 0, 1};
+       }), kNotValid},
+      {"4 bits: jump past the top", with([](BmpBuilder& f) {
+         f.compression = 2;
+         f.pixels = {0, 2, 1, 3, 0, 1};
+       }), kNotValid},
+      {"8 bits: a run after the row is full, without an end of line", rle8({4, 1, 1, 1, 0, 1}), kNotValid},
+      {"8 bits: jump of 255 right and 255 up", rle8({0, 2, 255, 255, 0, 1}), kNotValid},
+      {"24 bits: run past the row's end", [] {
+         BmpBuilder file;
+         file.headerSize = 64;
+         file.width = 2;
+         file.compression = 4;
+         file.pixels = {3, 1, 2, 3, 0, 1};
+         return file.bytes();
+       }(), kNotValid},
+
+      // Colour tables that claim more than the file or any bitmap holds.
+      {"colours used 2^32 - 1", with([](BmpBuilder& f) { f.colorsUsed = 0xFFFFFFFF; }), kReadError},
+      {"more entries than a bitmap keeps, all in the file",
+       with([](BmpBuilder& f) { f.colorTable.assign(65537, clWhite); }), kNotValid},
+
+      // Masks: a bit in two channels, or a channel with a gap.
+      {"red and green share bit 10", with([](BmpBuilder& f) {
+         f.bitsPerPixel = 16;
+         f.compression = 3;
+         f.masks = ColorMasks{0xFC00, 0x07E0, 0x001F};
+         f.colorTable = {};
+       }), kNotValid},
+      {"every mask all ones", with([](BmpBuilder& f) {
+         f.bitsPerPixel = 32;
+         f.compression = 3;
+         f.masks = ColorMasks{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+         f.colorTable = {};
+       }), kNotValid},
+      {"blue with a gap, 32 bits, inside a V5 header", with([](BmpBuilder& f) {
+         f.headerSize = 124;
+         f.bitsPerPixel = 32;
+         f.compression = 3;
+         f.masks = ColorMasks{0x00FF0000, 0x0000FF00, 0x000000F7};
+         f.colorTable = {};
+       }), kNotValid},
+
+      // Pixel offsets before the headers' end or past the file.
+      {"offset inside the masks", with([](BmpBuilder& f) {
+         f.bitsPerPixel = 16;
+         f.compression = 3;
+         f.masks = kMasks565;
+         f.colorTable = {};
+         f.pixelOffset = 14 + 40 + 4;
+       }), kNotValid},
+      {"offset 2^32 - 1", with([](BmpBuilder& f) { f.pixelOffset = 0xFFFFFFFF; }), kNotValid},
+
+      // Header sizes the file cannot hold.
+      {"header size 2^32 - 1", patched(good, 14, 0xFFFFFFFF), kReadError},
+      {"header size 2^31", patched(good, 14, 0x80000000), kReadError},
+      {"a V5 header in a file cut at 100 bytes",
+       cut(with([](BmpBuilder& f) { f.headerSize = 124; }), 100), kReadError},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
