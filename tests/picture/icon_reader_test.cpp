@@ -44,8 +44,9 @@ struct IconFile {
   std::uint16_t reserved = 0;
   std::uint16_t type = 1;
   std::vector<Bytes> images;
-  // Entries whose stored size is changed, so that they run past the file.
+  // Entries whose stored size or offset is changed, so that they lie.
   std::vector<std::uint32_t> sizeOverrides;
+  std::vector<std::uint32_t> offsetOverrides;
 
   Bytes bytes() const {
     Bytes out;
@@ -58,7 +59,8 @@ struct IconFile {
       const auto size = index < sizeOverrides.size() ? sizeOverrides[index]
                                                       : static_cast<std::uint32_t>(images[index].size());
       BmpBuilder::put32(out, size);
-      BmpBuilder::put32(out, static_cast<std::uint32_t>(offset));
+      BmpBuilder::put32(out, index < offsetOverrides.size() ? offsetOverrides[index]
+                                                            : static_cast<std::uint32_t>(offset));
       offset += images[index].size();
     }
     for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());
@@ -157,6 +159,25 @@ TEST(IconReaderTest, DamagedIconsFailWithTheirMessage) {
       {"PNG image too large to show", with([](IconFile& f) { f.images = {pngImage(100000, 100000)}; })},
       {"PNG image with an unknown colour type", with([](IconFile& f) { f.images = {pngImage(16, 16, 8, 7)}; })},
       {"a BMP file, not an icon", BmpBuilder().bytes()},
+
+      // Directories whose counts, sizes or offsets lie.
+      {"65535 images in a short file", Bytes{0, 0, 1, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}},
+      {"an image of 0 bytes", with([](IconFile& f) { f.sizeOverrides = {0}; })},
+      {"an offset past the end", with([](IconFile& f) { f.offsetOverrides = {0xFFFFFFFF}; })},
+      {"offset and size that wrap 32 bits to the file's start", with([](IconFile& f) {
+         f.offsetOverrides = {0xFFFFFF00};
+         f.sizeOverrides = {0x100 + 22};
+       })},
+      {"a BMP image whose colour count lies", with([](IconFile& f) {
+         BmpBuilder::set32(f.images[0], 32, 0xFFFFFFFF);
+       })},
+      {"a BMP image whose height lies", with([](IconFile& f) {
+         BmpBuilder::set32(f.images[0], 8, 0x7FFFFFFE);
+       })},
+      {"a PNG image whose header chunk is longer than 13 bytes", with([](IconFile& f) {
+         f.images = {pngImage(16, 16)};
+         f.images[0][11] = 14;
+       })},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

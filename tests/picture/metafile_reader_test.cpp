@@ -185,6 +185,32 @@ TEST(MetafileReaderTest, DamagedMetafilesFailWithTheirMessage) {
          f.unitsPerInch = 0;
        })},
       {"placeable WMF: cut inside its header", Bytes{0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0}},
+
+      // Record sizes that are too small, odd, or reach past the end, also
+      // where 32-bit arithmetic would wrap them back into the file; and
+      // walks that never meet an end record.
+      {"EMF: record of 4 bytes", emf([](EmfFile& f) { f.records = {emfRecord(27, 4)}; })},
+      {"EMF: record of 9 bytes", emf([](EmfFile& f) { f.records = {emfRecord(27, 9)}; })},
+      {"EMF: record reaching 4 GiB past itself", emf([](EmfFile& f) {
+         Bytes record = emfRecord(27, 8);
+         BmpBuilder::set32(record, 4, 0xFFFFFFFC);
+         f.records = {record};
+       })},
+      {"EMF: header size not a multiple of 4", emf([](EmfFile& f) { f.headerSize = 90; })},
+      {"EMF: 10000 records and no end record", emf([](EmfFile& f) {
+         f.records.assign(10000, emfRecord(27, 16));
+         f.withEnd = false;
+       })},
+      {"WMF: record of 2 words", wmf([](WmfFile& f) { f.records = {wmfRecord(2, 0x0103)}; })},
+      {"WMF: size that doubles past 32 bits to 6 bytes", wmf([](WmfFile& f) {
+         Bytes record = wmfRecord(3, 0x0103);
+         BmpBuilder::set32(record, 0, 0x80000003);
+         f.records = {record};
+       })},
+      {"WMF: 10000 records and no end record", wmf([](WmfFile& f) {
+         f.records.assign(10000, wmfRecord(3, 0x0103));
+         f.withEnd = false;
+       })},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
