@@ -72,8 +72,14 @@ FileContent infoFile(const TBitmap& bitmap) {
   const auto& masks = format.masks();
   const auto& table = format.colorTable();
   const BitmapFileFields& fields = bitmap.fileFields();
+  // An info header cannot say that an indexed bitmap has no colours: 0
+  // colours used means the depth's whole table. A bitmap read from a file
+  // whose rows began right after its header has none, and every pixel of it
+  // reads black; it gets the depth's table in black, which reads the same.
+  const int depth = bitmap.bitsPerPixel();
+  const std::size_t entries = table.empty() && depth <= 8 ? std::size_t{1} << depth : table.size();
   const std::uint64_t pixelOffset =
-      kFileHeaderSize + BitmapFileFields::kInfoHeaderSize + (masks ? 12 : 0) + 4 * table.size();
+      kFileHeaderSize + BitmapFileFields::kInfoHeaderSize + (masks ? 12 : 0) + 4 * entries;
   const std::uint64_t rowBytes = bitmap.rows().size();
 
   FileContent content;
@@ -87,19 +93,21 @@ FileContent infoFile(const TBitmap& bitmap) {
       bitmap.rowOrder() == RowOrder::TopDown ? -bitmap.height() : bitmap.height();
   out.u32(static_cast<std::uint32_t>(height));
   out.u16(1);
-  out.u16(static_cast<std::uint32_t>(bitmap.bitsPerPixel()));
+  out.u16(static_cast<std::uint32_t>(depth));
   out.u32(masks ? kBiBitFields : kBiRgb);
   out.u32(static_cast<std::uint32_t>(rowBytes));
   out.u32(static_cast<std::uint32_t>(fields.xPixelsPerMeter));
   out.u32(static_cast<std::uint32_t>(fields.yPixelsPerMeter));
-  out.u32(static_cast<std::uint32_t>(table.size()));
+  out.u32(static_cast<std::uint32_t>(entries));
   out.u32(fields.colorsImportant);
   if (masks) {
     out.u32(masks->red);
     out.u32(masks->green);
     out.u32(masks->blue);
   }
-  for (TColor color : table) writeColor(out, color, true);
+  for (std::size_t index = 0; index < entries; ++index) {
+    writeColor(out, index < table.size() ? table[index] : clBlack, true);
+  }
   content.body = bitmap.rows();
   return content;
 }

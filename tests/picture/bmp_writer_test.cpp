@@ -183,6 +183,34 @@ TEST(BmpWriterTest, ACoreHeaderIsWrittenBackAsACoreHeader) {
   EXPECT_EQ(written(readBmp(file.bytes())), expected.bytes());
 }
 
+// A file whose rows start right after its header has no colours, and its
+// pixels read black. Written with 0 colours used, it would claim the depth's
+// whole table and read back the rows as colours, or fail as a file that ends
+// inside its table; so it is written with that table, in black.
+TEST(BmpWriterTest, AnIndexedBitmapWithoutColoursGetsTheDepthsTableInBlack) {
+  for (std::uint16_t depth : {1, 4, 8}) {
+    SCOPED_TRACE(depth);
+    BmpBuilder file;
+    file.width = 3;
+    file.bitsPerPixel = depth;
+    // A row, then enough bytes past it that a whole table would fit.
+    file.pixels = {0xFF, 0xFF, 0xFF, 0xFF};
+    file.pixels.resize(1024, 0xAA);
+    file.imageSize = 4;
+    const TBitmap bitmap = readBmp(file.bytes());
+    ASSERT_TRUE(bitmap.format().colorTable().empty());
+
+    BmpBuilder expected;
+    expected.width = 3;
+    expected.bitsPerPixel = depth;
+    expected.colorTable.assign(std::size_t{1} << depth, clBlack);
+    expected.pixels = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(written(bitmap), expected.bytes());
+    const TBitmap readBack = readBmp(written(bitmap));
+    EXPECT_EQ(pixelsOf(readBack), pixelsOf(bitmap));
+  }
+}
+
 TEST(BmpWriterTest, ARunLengthFileIsWrittenUnchangedUntilItsFirstPixelWrite) {
   BmpBuilder file;
   file.width = 3;
