@@ -5,7 +5,7 @@
 #include "picture/messages.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/load_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +19,6 @@ constexpr TColor kGreen = rgbColor(0, 0xFF, 0);
 constexpr TColor kBlue = rgbColor(0, 0, 0xFF);
 const std::string kNotValid(kBitmapNotValid);
 const std::string kReadError(kStreamReadError);
-
-// The message LOAD of `bytes` fails with, or "" when it loads. A failed
-// load must leave both slots and the view as they were.
-std::string loadFailure(const std::vector<std::uint8_t>& bytes) {
-  TempFolder folder;
-  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
-  PictureSlot initial(6, 6, PictureSlot::Sizing::Fixed);
-  const TPicture before(makeRgbBitmap({{kRed, kGreen}}));
-  working.assign(before);
-  initial.assign(before);
-  try {
-    loadCommand({working, snapshot, initial}, folder.write("picture.bmp", bytes));
-  } catch (const CommandError& error) {
-    EXPECT_TRUE(working.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
-    EXPECT_TRUE(initial.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
-    EXPECT_TRUE(snapshot.Picture().empty());
-    EXPECT_EQ(working.viewWidth(), 2);
-    return error.what();
-  }
-  return "";
-}
 
 // A 3 x 2 file at 4 bits: the top row holds indexes 0 1 2, the bottom row
 // 2 2 0, stored bottom row first, each row padded to 4 bytes.

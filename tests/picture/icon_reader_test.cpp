@@ -2,6 +2,7 @@
 
 #include "picture/messages.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/load_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -69,15 +70,6 @@ struct IconFile {
 };
 
 TIcon read(const Bytes& bytes) { return readIcon(std::make_shared<const Bytes>(bytes)); }
-
-std::string readFailure(const Bytes& bytes) {
-  try {
-    read(bytes);
-  } catch (const CommandError& error) {
-    return error.what();
-  }
-  return "";
-}
 
 TEST(IconReaderTest, ShowsTheLargestImageThenTheOneWithMostColours) {
   struct Case {
@@ -181,7 +173,7 @@ TEST(IconReaderTest, DamagedIconsFailWithTheirMessage) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(readFailure(row.bytes), notValid);
+    EXPECT_EQ(loadFailure(row.bytes, "picture.ico"), notValid);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "picture/messages.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/load_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -91,15 +92,6 @@ Bytes wmfRecord(std::uint32_t words, std::uint16_t function, std::vector<std::in
 constexpr std::uint16_t kSetWindowExt = 0x020C;
 
 TMetafile read(const Bytes& bytes) { return readMetafile(std::make_shared<const Bytes>(bytes)); }
-
-std::string readFailure(const Bytes& bytes) {
-  try {
-    read(bytes);
-  } catch (const CommandError& error) {
-    return error.what();
-  }
-  return "";
-}
 
 TEST(MetafileReaderTest, SizeComesFromTheHeaderAt96PixelsPerInch) {
   EmfFile emf;
@@ -214,7 +206,7 @@ TEST(MetafileReaderTest, DamagedMetafilesFailWithTheirMessage) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(readFailure(row.bytes), kMetafileNotValid);
+    EXPECT_EQ(loadFailure(row.bytes, "picture.wmf"), kMetafileNotValid);
   }
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "picture/commands.h"
+#include "picture/messages.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The message LOAD of `bytes`, saved under `name`, fails with, or "" when it
+// loads. A failed load must leave both slots and the view as they were.
+inline std::string loadFailure(const std::vector<std::uint8_t>& bytes,
+                               const std::string& name = "picture.bmp") {
+  TempFolder folder;
+  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
+  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
+  PictureSlot initial(6, 6, PictureSlot::Sizing::Fixed);
+  const TPicture before(makeRgbBitmap({{rgbColor(0xFF, 0, 0), rgbColor(0, 0xFF, 0)}}));
+  working.assign(before);
+  initial.assign(before);
+  try {
+    loadCommand({working, snapshot, initial}, folder.write(name, bytes));
+  } catch (const CommandError& error) {
+    EXPECT_TRUE(working.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
+    EXPECT_TRUE(initial.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
+    EXPECT_TRUE(snapshot.Picture().empty());
+    EXPECT_EQ(working.viewWidth(), 2);
+    return error.what();
+  }
+  return "";
+}
