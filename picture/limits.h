@@ -14,6 +14,9 @@ inline constexpr std::uint64_t kMaxDimension = std::uint64_t{1} << 20;
 // (1.2 GB) fits; a load holds two copies (working and initial slot) and an
 // effect a third (the snapshot), which a desktop with 8 GB still carries.
 inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{3} << 29;
+// Every byte offset into a picture's rows then fits a signed 32-bit number,
+// and a whole BMP file's size its 32-bit size field.
+static_assert(kMaxPixelBytes < (std::uint64_t{1} << 31));
 
 // A file that is read whole: run-length-encoded bitmaps, icons, metafiles.
 inline constexpr std::uint64_t kMaxWholeFileBytes = kMaxPixelBytes;
