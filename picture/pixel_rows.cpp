@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace pixel_memory {
@@ -9,22 +10,58 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// Under AddressSanitizer every row comes from the checked heap, so that a
+// read or write past a picture's rows is reported; its calloc is zeroed and
+// just as lazy for large sizes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckedHeap = true;
+#else
+constexpr bool kCheckedHeap = false;
+#endif
+#else
+constexpr bool kCheckedHeap = false;
+#endif
+
+bool fromTheHeap(std::size_t bytes) { return kCheckedHeap || bytes < kHugePage; }
+
+std::size_t wholeHugePages(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
 }  // namespace
 
 void* allocate(std::size_t bytes) {
-  if (bytes < kHugePage) {
-    void* pointer = std::malloc(bytes == 0 ? 1 : bytes);
+  if (fromTheHeap(bytes)) {
+    void* pointer = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (pointer == nullptr) throw std::bad_alloc();
     return pointer;
   }
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* pointer = std::aligned_alloc(kHugePage, rounded);
-  if (pointer == nullptr) throw std::bad_alloc();
+  // Fresh anonymous pages read as zero and are backed only once written.
+  // One huge page more than needed leaves room to start on a huge-page
+  // boundary; the ends are given back.
+  const std::size_t size = wholeHugePages(bytes);
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                      -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(mapped, aligned - start);
+  const std::uintptr_t end = start + size + kHugePage;
+  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
   // Only advice: where huge pages are off, this fails and nothing changes.
-  madvise(pointer, rounded, MADV_HUGEPAGE);
-  return pointer;
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
 }
 
-void release(void* pointer, std::size_t) noexcept { std::free(pointer); }
+void release(void* pointer, std::size_t bytes) noexcept {
+  if (fromTheHeap(bytes)) {
+    std::free(pointer);
+    return;
+  }
+  munmap(pointer, wholeHugePages(bytes));
+}
 
 }  // namespace pixel_memory

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TColor kRed = rgbColor(0xFF, 0, 0);
@@ -218,6 +220,20 @@ TEST(BitmapCopyTest, FirstWriteInsideForgetsTheEncodedFile) {
   EXPECT_TRUE(bitmap.encodedFile());
   bitmap.setPixel(0, 0, kRed);
   EXPECT_FALSE(bitmap.encodedFile());
+}
+
+// A file's rows are read into fresh rows and whatever it lacks reads as
+// stored value 0, so new rows must be zero, also in memory a freed
+// picture used before, small or large.
+TEST(PixelRowsTest, NewRowsAreZeroEvenWhereAnotherPictureWas) {
+  for (std::size_t size : {std::size_t{100}, std::size_t{5} << 20}) {
+    SCOPED_TRACE(size);
+    for (int round = 0; round < 3; ++round) {
+      PixelRows rows(size);
+      ASSERT_TRUE(std::all_of(rows.begin(), rows.end(), [](std::uint8_t byte) { return byte == 0; }));
+      std::fill(rows.begin(), rows.end(), 0xA5);
+    }
+  }
 }
 
 }  // namespace
