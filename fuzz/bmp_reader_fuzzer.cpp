@@ -16,12 +16,13 @@ namespace {
 void checkBitmap(TBitmap& bitmap, std::span<const std::uint8_t> file) {
   const int width = bitmap.width();
   const int height = bitmap.height();
-  fuzz::expect((width == 0) == (height == 0) && width >= 0 && height >= 0, "size is 0 x 0 or positive");
+  fuzz::expect((width == 0) == (height == 0) && width >= 0 && height >= 0,
+               "size is 0 x 0 or positive");
   fuzz::expect(width > 0 || file.empty(), "only an empty file is a 0 x 0 bitmap");
-  fuzz::expect(picture_limits::fitsPictureLimits(static_cast<std::uint64_t>(width),
-                                                 static_cast<std::uint64_t>(height),
-                                                 bitmap.bitsPerPixel()),
-               "within the limits");
+  fuzz::expect(
+      picture_limits::fitsPictureLimits(static_cast<std::uint64_t>(width),
+                                        static_cast<std::uint64_t>(height), bitmap.bitsPerPixel()),
+      "within the limits");
   fuzz::expect(bitmap.rows().size() == bitmap.stride() * static_cast<std::size_t>(height),
                "rows match the size");
   fuzz::expect(bitmap.format().colorTable().size() <= picture_limits::kMaxColorTableEntries,
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkBitmap(bitmap, file);
   } catch (const CommandError& error) {
     const std::string_view message = error.what();
-    fuzz::expect(message == kBitmapNotValid || message == kStreamReadError, "one of the reader's messages");
+    fuzz::expect(message == kBitmapNotValid || message == kStreamReadError,
+                 "one of the reader's messages");
   }
   return 0;
 }

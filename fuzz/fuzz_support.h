@@ -41,12 +41,10 @@ inline std::uint64_t little(std::span<const std::uint8_t> bytes, std::size_t at,
 inline bool beyondThePixelBudget(std::span<const std::uint8_t> file) {
   if (file.size() < 30) return false;
   const bool core = little(file, 14, 4) == 12;
-  const std::int64_t width =
-      core ? static_cast<std::int64_t>(little(file, 18, 2))
-           : static_cast<std::int32_t>(little(file, 18, 4));
-  const std::int64_t height =
-      core ? static_cast<std::int64_t>(little(file, 20, 2))
-           : static_cast<std::int32_t>(little(file, 22, 4));
+  const std::int64_t width = core ? static_cast<std::int64_t>(little(file, 18, 2))
+                                  : static_cast<std::int32_t>(little(file, 18, 4));
+  const std::int64_t height = core ? static_cast<std::int64_t>(little(file, 20, 2))
+                                   : static_cast<std::int32_t>(little(file, 22, 4));
   const int depth = static_cast<int>(little(file, core ? 24 : 28, 2));
   if (width <= 0 || height == 0 || depth < 1 || depth > 32) return false;
   const auto columns = static_cast<std::uint64_t>(width);

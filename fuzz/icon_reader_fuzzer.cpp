@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const TIcon icon = readIcon(file);
     fuzz::expect(icon.bytes == file, "keeps the file's bytes");
-    fuzz::expect(icon.imageCount >= 1 && icon.shown.index < icon.imageCount, "shows one of its images");
+    fuzz::expect(icon.imageCount >= 1 && icon.shown.index < icon.imageCount,
+                 "shows one of its images");
     fuzz::expect(icon.shown.offset <= size && icon.shown.size <= size - icon.shown.offset,
                  "the shown image lies inside the file");
     fuzz::expect(icon.width > 0 && icon.height > 0 && icon.width == icon.shown.width &&

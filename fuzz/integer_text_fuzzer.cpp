@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(converted == plainReading(text), "agrees with the plain reading");
   if (converted) {
     fuzz::expect(readInteger(text) == *converted, "readInteger gives the same value");
-    fuzz::expect(parseInteger(std::to_string(*converted)) == converted, "its decimal text converts back");
+    fuzz::expect(parseInteger(std::to_string(*converted)) == converted,
+                 "its decimal text converts back");
     return 0;
   }
   try {

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "a size the view can draw");
     fuzz::expect(!(metafile.enhanced && metafile.placeable), "enhanced or placeable, not both");
   } catch (const CommandError& error) {
-    fuzz::expect(std::string_view(error.what()) == kMetafileNotValid, "the metafile reader's message");
+    fuzz::expect(std::string_view(error.what()) == kMetafileNotValid,
+                 "the metafile reader's message");
   }
   return 0;
 }

@@ -26,7 +26,8 @@ void put32(Bytes& out, std::uint32_t value) { BmpBuilder::put32(out, value); }
 
 void write(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -40,7 +41,8 @@ BmpBuilder plain(std::uint16_t depth, std::uint32_t headerSize = 40) {
   if (depth <= 8) file.colorTable = {clWhite, kRed, kGreen, kBlue};
   file.pixels = paddedRows(3, [depth](int y) {
     Bytes row((5 * depth + 7) / 8);
-    for (std::size_t at = 0; at < row.size(); ++at) row[at] = static_cast<std::uint8_t>(0x11 * (y + 1) + at);
+    for (std::size_t at = 0; at < row.size(); ++at)
+      row[at] = static_cast<std::uint8_t>(0x11 * (y + 1) + at);
     return row;
   });
   return file;
@@ -98,9 +100,12 @@ void writeBmpSeeds(const std::filesystem::path& folder) {
   write(folder / "rle4.bmp", rle4.bytes());
   BmpBuilder rle24 = plain(24, 64);
   rle24.compression = 4;
-  rle24.pixels = {5, 0x10, 0x20, 0x30, 0, 0,                    // a run; end of line
-                  0, 3, 0xAA, 0xBB, 0xCC, 1, 2, 3, 4, 5, 6, 0,  // a literal, padded
-                  0, 1};
+  const Bytes run = {5, 0x10, 0x20, 0x30};
+  const Bytes literal = {0, 3, 0xAA, 0xBB, 0xCC, 1, 2, 3, 4, 5, 6, 0};  // padded to 16 bits
+  rle24.pixels = run;
+  rle24.pixels.insert(rle24.pixels.end(), {0, 0});  // end of line
+  rle24.pixels.insert(rle24.pixels.end(), literal.begin(), literal.end());
+  rle24.pixels.insert(rle24.pixels.end(), {0, 1});  // end of bitmap
   write(folder / "rle24-os2.bmp", rle24.bytes());
 
   BmpBuilder shortFile = plain(24);
@@ -150,7 +155,8 @@ Bytes iconBmpImage(int side, std::uint16_t depth) {
 Bytes iconPngImage(std::uint32_t side) {
   Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   for (int repeat = 0; repeat < 2; ++repeat) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(side >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<std::uint8_t>(side >> shift));
   }
   out.insert(out.end(), {8, 6, 0, 0, 0, 0x12, 0x34, 0x56, 0x78});
   out.insert(out.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
@@ -161,14 +167,16 @@ void writeIconSeeds(const std::filesystem::path& folder) {
   write(folder / "bmp-4-bits.ico", icon({iconBmpImage(16, 4)}));
   write(folder / "bmp-32-bits.ico", icon({iconBmpImage(8, 32)}));
   write(folder / "png.ico", icon({iconPngImage(256)}));
-  write(folder / "three-images.ico", icon({iconBmpImage(16, 8), iconPngImage(32), iconBmpImage(8, 1)}));
+  write(folder / "three-images.ico",
+        icon({iconBmpImage(16, 8), iconPngImage(32), iconBmpImage(8, 1)}));
 }
 
 Bytes emf() {
   Bytes out;
   put32(out, 1);   // EMR_HEADER
   put32(out, 88);  // its size
-  for (std::uint32_t side : {0u, 0u, 99u, 49u, 0u, 0u, 2540u, 1270u}) put32(out, side);  // bounds, frame
+  // The bounds in pixels, then the frame in 0.01 mm.
+  for (std::uint32_t side : {0u, 0u, 99u, 49u, 0u, 0u, 2540u, 1270u}) put32(out, side);
   put32(out, 0x464D4520);  // " EMF"
   put32(out, 0x10000);     // version
   out.resize(88, 0);
@@ -207,10 +215,10 @@ void writeMetafileSeeds(const std::filesystem::path& folder) {
 }
 
 void writeIntegerTextSeeds(const std::filesystem::path& folder) {
-  const char* texts[] = {"3",          " 7",          "-2",         "$10",  "x10", "X10",
-                         "0x10",       "0X10",        "007",        "$FFFFFFFF", "-$80000000",
-                         "2147483647", "-2147483648", "2147483648", "3a",   "1.5", "-",
-                         "$",          "+0x7fffffff", ""};
+  const char* texts[] = {"3",          " 7",         "-2",          "$10",         "x10",
+                         "X10",        "0x10",       "0X10",        "007",         "$FFFFFFFF",
+                         "-$80000000", "2147483647", "-2147483648", "2147483648",  "3a",
+                         "1.5",        "-",          "$",           "+0x7fffffff", ""};
   int index = 0;
   for (std::string_view text : texts) {
     write(folder / ("text-" + std::to_string(index++)), Bytes(text.begin(), text.end()));

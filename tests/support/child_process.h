@@ -34,7 +34,8 @@ inline std::string inChildProcess(const std::function<std::string()>& body) {
   ::close(channel[1]);
   std::string result;
   char buffer[4096];
-  for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, count);
+  for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, count);
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
