@@ -39,8 +39,11 @@ inline std::uint64_t little(std::span<const std::uint8_t> bytes, std::size_t at,
 // Whether a BMP file claims a picture within the reader's limits but above
 // the budget, at the display's depth (the most any encoding is held in).
 inline bool beyondThePixelBudget(std::span<const std::uint8_t> file) {
-  if (file.size() < 30) return false;
+  // A core header's fields end 26 bytes into the file, an info header's
+  // depth 30 bytes in; a file cut shorter fails before any allocation.
+  if (file.size() < 26) return false;
   const bool core = little(file, 14, 4) == 12;
+  if (!core && file.size() < 30) return false;
   const std::int64_t width = core ? static_cast<std::int64_t>(little(file, 18, 2))
                                   : static_cast<std::int32_t>(little(file, 18, 4));
   const std::int64_t height = core ? static_cast<std::int64_t>(little(file, 20, 2))
