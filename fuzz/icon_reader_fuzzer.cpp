@@ -1,6 +1,8 @@
 // The icon reader on any bytes: an icon whose shown image lies inside the
-// file and has a size the view can draw, or "Icon image is not valid".
+// file and has a size the view can draw, or "Icon image is not valid". The
+// shown image then decodes, as the view draws it, to pixels of that size.
 #include "fuzz/fuzz_support.h"
+#include "picture/icon_image.h"
 #include "picture/icon_reader.h"
 #include "picture/messages.h"
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Touches every byte, so that a span reaching past the file is reported.
     volatile unsigned sum = std::accumulate(bytes.begin(), bytes.end(), 0u);
     (void)sum;
+    if (const std::optional<RgbaImage> image = decodeIconImage(icon)) {
+      fuzz::expect(image->width == icon.width && image->height == icon.height,
+                   "the decoded image has the icon's size");
+      fuzz::expect(image->pixels.size() == std::size_t{4} * static_cast<std::size_t>(icon.width) *
+                                               static_cast<std::size_t>(icon.height),
+                   "the decoded image holds its pixels");
+    }
   } catch (const CommandError& error) {
     fuzz::expect(std::string_view(error.what()) == kIconNotValid, "the icon reader's message");
   }
