@@ -3,7 +3,7 @@
 // seconds the step took and the process's resident and peak memory, so that
 // a very large picture's cost can be read off.
 //
-//   window_load INPUT OUTPUT
+//   window_load INPUT OUTPUT     (the save writes OUTPUT.bmp)
 #include "ui/Unit1.h"
 
 #include <QApplication>
