@@ -133,7 +133,7 @@ void plainLines(TBitmap& bitmap, int width, int height, std::int32_t length, Sto
 // indexes go one past the table, which reads as black; the 4-bit table lacks
 // black, so writing it there stores the nearest table colour instead.
 struct DepthCase {
-  BitmapSpec spec;
+  BitmapShape shape;
   std::array<std::uint32_t, 3> values;
 };
 
@@ -165,27 +165,27 @@ TEST(LinesTest, MatchesThePlainAlgorithmAtEveryDepthAndLength) {
     for (std::int32_t length : {1, 3, 8, 2147483647}) {
       for (std::int64_t seed : {0, 3000, 12000}) {  // targets of each of the three values
         SCOPED_TRACE(testing::Message()
-                     << depth.spec.bitsPerPixel << " bits, length " << length << ", seed " << seed);
+                     << depth.shape.bitsPerPixel << " bits, length " << length << ", seed " << seed);
         const auto script = [seed](std::int32_t range, std::int64_t index) {
           return jumble(range, seed + index);
         };
         // A picture read from a run-length file, as far as writes can tell.
         const auto file = std::make_shared<const std::vector<std::uint8_t>>(3, 0x42);
-        TBitmap expected = makeBitmap(depth.spec, fewColors(depth));
+        TBitmap expected = makeBitmap(depth.shape, fewColors(depth));
         expected.setEncodedFile(file);
         std::int64_t index = 0;
-        plainLines(expected, depth.spec.width, depth.spec.height, length, Stop::Early,
+        plainLines(expected, depth.shape.width, depth.shape.height, length, Stop::Early,
                    [&](std::int32_t range, std::int64_t) { return script(range, index++); });
 
         EffectFixture fixture(script);
-        TBitmap original = makeBitmap(depth.spec, fewColors(depth));
+        TBitmap original = makeBitmap(depth.shape, fewColors(depth));
         original.setEncodedFile(file);
         fixture.working.assign(TPicture(original));
         drawLines(fixture.target(), std::to_string(length));
 
         const TBitmap& result = fixture.picture();
-        EXPECT_EQ(result.bitsPerPixel(), depth.spec.bitsPerPixel);
-        EXPECT_EQ(result.format().colorTable(), depth.spec.colorTable);
+        EXPECT_EQ(result.bitsPerPixel(), depth.shape.bitsPerPixel);
+        EXPECT_EQ(result.format().colorTable(), depth.shape.colorTable);
         EXPECT_TRUE(std::ranges::equal(result.rows(), expected.rows()));
         EXPECT_EQ(result.encodedFile(), expected.encodedFile());
         // The steps used `index` draws; the source gave them in whole chunks.
@@ -203,11 +203,11 @@ TEST(LinesTest, EndingStrokesEarlyLeavesWhatTheirFullLengthLeaves) {
     for (std::int32_t length : {3, 20}) {
       for (std::int64_t seed : {3000, 12000}) {
         SCOPED_TRACE(testing::Message()
-                     << depth.spec.bitsPerPixel << " bits, length " << length << ", seed " << seed);
+                     << depth.shape.bitsPerPixel << " bits, length " << length << ", seed " << seed);
         const auto runPlain = [&](Stop stop) {
-          TBitmap bitmap = makeBitmap(depth.spec, fewColors(depth));
+          TBitmap bitmap = makeBitmap(depth.shape, fewColors(depth));
           std::int64_t lastStroke = -2, step = 0;
-          plainLines(bitmap, depth.spec.width, depth.spec.height, length, stop,
+          plainLines(bitmap, depth.shape.width, depth.shape.height, length, stop,
                      [&](std::int32_t range, std::int64_t stroke) {
                        if (stroke != lastStroke) step = 0;
                        lastStroke = stroke;
@@ -253,8 +253,8 @@ TEST(LinesTest, PixelsKeepTheirBitsWithoutStepsOrOnAPictureOfOneColour) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     EffectFixture fixture(row.script);
-    const BitmapSpec spec{200, 100, 16};
-    TBitmap original = makeBitmap(spec, row.valueAt);
+    const BitmapShape shape{200, 100, 16};
+    TBitmap original = makeBitmap(shape, row.valueAt);
     original.setEncodedFile(std::make_shared<const std::vector<std::uint8_t>>(3, 0x42));
     fixture.working.assign(TPicture(original));
 

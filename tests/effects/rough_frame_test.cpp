@@ -112,7 +112,7 @@ void plainFrame(TBitmap& bitmap, int width, int height, TColor color, std::int32
 
 TEST(RoughFrameTest, MatchesThePlainAlgorithmAtEveryDepthAndWidth) {
   const std::vector<TColor> table = {clBlack, clWhite, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
-  const BitmapSpec specs[] = {
+  const BitmapShape shapes[] = {
       {23, 17, 1, std::nullopt, {0x0000FF, 0x00FF00}},
       {23, 17, 4, std::nullopt, table},
       {23, 17, 8, std::nullopt, table, RowOrder::TopDown},
@@ -122,28 +122,28 @@ TEST(RoughFrameTest, MatchesThePlainAlgorithmAtEveryDepthAndWidth) {
       {23, 17, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}},
   };
   const TColor color = 0x3080F0;  // in no table: stored as the nearest table colour
-  for (const BitmapSpec& spec : specs) {
+  for (const BitmapShape& shape : shapes) {
     for (std::int32_t range : {0, 2, 3, 4, 7, 51, -3, -1}) {
-      SCOPED_TRACE(testing::Message() << spec.bitsPerPixel << " bits, width " << range);
+      SCOPED_TRACE(testing::Message() << shape.bitsPerPixel << " bits, width " << range);
       const auto valueAt = [&](int x, int y) {
         const std::uint32_t mixed =
             static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
-        if (spec.bitsPerPixel == 32) return mixed;
-        if (spec.bitsPerPixel >= 16) return mixed & ((1u << spec.bitsPerPixel) - 1);
-        return mixed % std::min<std::uint32_t>(1u << spec.bitsPerPixel, spec.colorTable.size());
+        if (shape.bitsPerPixel == 32) return mixed;
+        if (shape.bitsPerPixel >= 16) return mixed & ((1u << shape.bitsPerPixel) - 1);
+        return mixed % std::min<std::uint32_t>(1u << shape.bitsPerPixel, shape.colorTable.size());
       };
-      TBitmap expected = makeBitmap(spec, valueAt);
-      plainFrame(expected, spec.width, spec.height, color, range, jumble);
+      TBitmap expected = makeBitmap(shape, valueAt);
+      plainFrame(expected, shape.width, shape.height, color, range, jumble);
 
       EffectFixture fixture(jumble);
-      fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+      fixture.working.assign(TPicture(makeBitmap(shape, valueAt)));
       roughFrame(fixture.target(), color, std::to_string(range));
 
       const TBitmap& result = fixture.picture();
-      EXPECT_EQ(result.bitsPerPixel(), spec.bitsPerPixel);
-      EXPECT_EQ(result.format().colorTable(), spec.colorTable);
+      EXPECT_EQ(result.bitsPerPixel(), shape.bitsPerPixel);
+      EXPECT_EQ(result.format().colorTable(), shape.colorTable);
       EXPECT_TRUE(std::ranges::equal(result.rows(), expected.rows()));
-      EXPECT_EQ(fixture.random.draws, 20 * 2 * (spec.width + spec.height));
+      EXPECT_EQ(fixture.random.draws, 20 * 2 * (shape.width + shape.height));
     }
   }
 }

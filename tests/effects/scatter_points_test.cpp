@@ -57,7 +57,7 @@ TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
                                      0x00FFFF, 0xFF00FF, 0x123456, 0x654321, clWhite, 0x0F0F0F};
   std::vector<TColor> distinct(256);  // every index its own colour
   for (int index = 0; index < 256; ++index) distinct[index] = rgbColor(index, 255 - index, index * 7);
-  const BitmapSpec specs[] = {
+  const BitmapShape shapes[] = {
       {13, 9, 8, std::nullopt, distinct},
       {13, 9, 1, std::nullopt, {0x0000FF, 0x00FF00}},
       {13, 9, 4, std::nullopt, table},
@@ -68,30 +68,30 @@ TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
       {13, 9, 32},
       {13, 9, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}},
   };
-  for (const BitmapSpec& spec : specs) {
+  for (const BitmapShape& shape : shapes) {
     for (std::int32_t range : {2, 3, 4, 5, 8}) {
-      SCOPED_TRACE(testing::Message() << spec.bitsPerPixel << " bits, range " << range);
+      SCOPED_TRACE(testing::Message() << shape.bitsPerPixel << " bits, range " << range);
       const auto valueAt = [&](int x, int y) {
         const std::uint32_t mixed =
             static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
-        if (spec.bitsPerPixel == 32) return mixed;
-        if (spec.bitsPerPixel == 16 || spec.bitsPerPixel == 24) return mixed & ((1u << spec.bitsPerPixel) - 1);
+        if (shape.bitsPerPixel == 32) return mixed;
+        if (shape.bitsPerPixel == 16 || shape.bitsPerPixel == 24) return mixed & ((1u << shape.bitsPerPixel) - 1);
         // Table colours, and a few indexes past the table.
-        return mixed % std::min<std::uint32_t>(1u << spec.bitsPerPixel, spec.colorTable.size() + 2);
+        return mixed % std::min<std::uint32_t>(1u << shape.bitsPerPixel, shape.colorTable.size() + 2);
       };
-      TBitmap expected = makeBitmap(spec, valueAt);
-      plainScatter(expected, spec.width, spec.height, range, jumble);
+      TBitmap expected = makeBitmap(shape, valueAt);
+      plainScatter(expected, shape.width, shape.height, range, jumble);
 
       EffectFixture fixture(jumble);
-      fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+      fixture.working.assign(TPicture(makeBitmap(shape, valueAt)));
       scatterPoints(fixture.target(), std::to_string(range));
 
       const TBitmap& result = fixture.picture();
-      EXPECT_EQ(result.bitsPerPixel(), spec.bitsPerPixel);
-      EXPECT_EQ(result.format().colorTable(), spec.colorTable);
-      EXPECT_EQ(result.format().masks(), spec.masks);
+      EXPECT_EQ(result.bitsPerPixel(), shape.bitsPerPixel);
+      EXPECT_EQ(result.format().colorTable(), shape.colorTable);
+      EXPECT_EQ(result.format().masks(), shape.masks);
       EXPECT_TRUE(std::ranges::equal(result.rows(), expected.rows()));
-      EXPECT_EQ(pixelsOf(result)[0], pixelsOf(makeBitmap(spec, valueAt))[0]);  // row 0 kept
+      EXPECT_EQ(pixelsOf(result)[0], pixelsOf(makeBitmap(shape, valueAt))[0]);  // row 0 kept
     }
   }
 }
@@ -100,11 +100,11 @@ TEST(ScatterPointsTest, RangesZeroAndOneLeaveEveryStoredBit) {
   for (const char* range : {"0", "1"}) {
     SCOPED_TRACE(range);
     EffectFixture fixture(jumble);
-    const BitmapSpec spec{7, 5, 16};
+    const BitmapShape shape{7, 5, 16};
     const auto valueAt = [](int x, int y) { return static_cast<std::uint32_t>(0x8000 | (x * 977 + y * 31)); };
-    fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+    fixture.working.assign(TPicture(makeBitmap(shape, valueAt)));
     scatterPoints(fixture.target(), range);
-    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(spec, valueAt).rows()));
+    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(shape, valueAt).rows()));
     EXPECT_EQ(fixture.progress.shown, (std::vector<int>{100, 0}));
   }
 }
@@ -113,11 +113,11 @@ TEST(ScatterPointsTest, PicturesWithoutInnerPixelsNeverChange) {
   for (auto [width, height] : {std::pair{1, 1}, {1, 40}, {40, 1}}) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
     EffectFixture fixture(jumble);
-    const BitmapSpec spec{width, height, 24};
+    const BitmapShape shape{width, height, 24};
     const auto valueAt = [](int x, int y) { return static_cast<std::uint32_t>(x * 1000 + y); };
-    fixture.working.assign(TPicture(makeBitmap(spec, valueAt)));
+    fixture.working.assign(TPicture(makeBitmap(shape, valueAt)));
     scatterPoints(fixture.target(), "5");
-    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(spec, valueAt).rows()));
+    EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(shape, valueAt).rows()));
     // With nothing written, the snapshot still shares the rows: no copy was made.
     EXPECT_TRUE(fixture.picture().sharesRowsWith(*fixture.snapshot.Picture().bitmap()));
   }

@@ -91,8 +91,8 @@ TEST(BitmapPixelTest, EmptyBitmapHasNoPositions) {
 TEST(BitmapPixelTest, RowOrderMapsTopRowToItsStoredRow) {
   for (RowOrder order : {RowOrder::BottomUp, RowOrder::TopDown}) {
     SCOPED_TRACE(order == RowOrder::TopDown ? "top-down" : "bottom-up");
-    BitmapSpec spec{1, 3, 8, std::nullopt, {clBlack, kRed, kGreen}, order};
-    const TBitmap bitmap = makeBitmap(spec, [](int, int y) { return static_cast<std::uint32_t>(y); });
+    BitmapShape shape{1, 3, 8, std::nullopt, {clBlack, kRed, kGreen}, order};
+    const TBitmap bitmap = makeBitmap(shape, [](int, int y) { return static_cast<std::uint32_t>(y); });
     const std::size_t topRow = order == RowOrder::TopDown ? 0 : 2;
     EXPECT_EQ(bitmap.rows()[topRow * bitmap.stride()], 0);
     EXPECT_EQ(bitmap.pixel(0, 2), kGreen);
@@ -113,7 +113,7 @@ TEST(BitmapPixelTest, WritesStoreTheNearestColourTheDepthHolds) {
   const std::vector<TColor> fourColours = {clBlack, kRed, rgbColor(0x80, 0x80, 0x80), clWhite};
   struct Case {
     const char* name;
-    BitmapSpec spec;
+    BitmapShape shape;
     TColor written;
     std::uint32_t stored;
     TColor readBack;
@@ -138,8 +138,8 @@ TEST(BitmapPixelTest, WritesStoreTheNearestColourTheDepthHolds) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    TBitmap bitmap = makeBitmap(row.spec, [](int, int) { return 0u; });
-    const int x = row.spec.width - 1;  // the last, so row padding and bit order matter
+    TBitmap bitmap = makeBitmap(row.shape, [](int, int) { return 0u; });
+    const int x = row.shape.width - 1;  // the last, so row padding and bit order matter
     bitmap.setPixel(x, 0, row.written);
     EXPECT_EQ(storedValue(bitmap, x, 0), row.stored);
     EXPECT_EQ(storedValue(bitmap, 0, 0), 0u);
@@ -162,7 +162,7 @@ TEST(BitmapPixelTest, WritingBackWhatWasReadKeepsTheStoredBits) {
   const std::vector<TColor> withDuplicates = {kRed, kGreen, kRed, kBlue, kGreen, clBlack};
   struct Case {
     const char* name;
-    BitmapSpec spec;
+    BitmapShape shape;
     std::uint32_t valueCount;
   };
   const Case cases[] = {
@@ -179,14 +179,14 @@ TEST(BitmapPixelTest, WritingBackWhatWasReadKeepsTheStoredBits) {
     SCOPED_TRACE(row.name);
     // Spread each stored value's bits over the whole word at 32 bits.
     const auto valueAt = [&](int x, int y) {
-      const std::uint32_t value = static_cast<std::uint32_t>(y * row.spec.width + x) % row.valueCount;
-      return row.spec.bitsPerPixel == 32 ? value * 0x10001u ^ 0xA5000000u : value;
+      const std::uint32_t value = static_cast<std::uint32_t>(y * row.shape.width + x) % row.valueCount;
+      return row.shape.bitsPerPixel == 32 ? value * 0x10001u ^ 0xA5000000u : value;
     };
-    TBitmap bitmap = makeBitmap(row.spec, valueAt);
+    TBitmap bitmap = makeBitmap(row.shape, valueAt);
     for (int y = 0; y < bitmap.height(); ++y) {
       for (int x = 0; x < bitmap.width(); ++x) bitmap.setPixel(x, y, bitmap.pixel(x, y));
     }
-    const TBitmap original = makeBitmap(row.spec, valueAt);
+    const TBitmap original = makeBitmap(row.shape, valueAt);
     EXPECT_TRUE(std::equal(bitmap.rows().begin(), bitmap.rows().end(), original.rows().begin(),
                            original.rows().end()));
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Builds bitmaps by their stored values, so tests can state exact bits.
-struct BitmapSpec {
+struct BitmapShape {
   int width = 1;
   int height = 1;
   int bitsPerPixel = 24;
@@ -31,33 +31,33 @@ inline std::uint32_t storedValue(const TBitmap& bitmap, int x, int y) {
   return value;
 }
 
-inline TBitmap makeBitmap(const BitmapSpec& spec,
+inline TBitmap makeBitmap(const BitmapShape& shape,
                           const std::function<std::uint32_t(int x, int y)>& valueAt) {
-  const auto stride = static_cast<std::size_t>(TBitmap::rowStride(spec.width, spec.bitsPerPixel));
-  PixelRows rows(stride * spec.height);
-  for (int y = 0; y < spec.height; ++y) {
-    const int storedRow = spec.rowOrder == RowOrder::TopDown ? y : spec.height - 1 - y;
+  const auto stride = static_cast<std::size_t>(TBitmap::rowStride(shape.width, shape.bitsPerPixel));
+  PixelRows rows(stride * shape.height);
+  for (int y = 0; y < shape.height; ++y) {
+    const int storedRow = shape.rowOrder == RowOrder::TopDown ? y : shape.height - 1 - y;
     std::uint8_t* row = rows.data() + storedRow * stride;
-    for (int x = 0; x < spec.width; ++x) {
+    for (int x = 0; x < shape.width; ++x) {
       const std::uint32_t value = valueAt(x, y);
-      if (spec.bitsPerPixel < 8) {
-        const int perByte = 8 / spec.bitsPerPixel;
-        row[x / perByte] |= value << ((perByte - 1 - x % perByte) * spec.bitsPerPixel);
+      if (shape.bitsPerPixel < 8) {
+        const int perByte = 8 / shape.bitsPerPixel;
+        row[x / perByte] |= value << ((perByte - 1 - x % perByte) * shape.bitsPerPixel);
       } else {
-        for (int byte = 0; byte < spec.bitsPerPixel / 8; ++byte) {
-          row[x * spec.bitsPerPixel / 8 + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+        for (int byte = 0; byte < shape.bitsPerPixel / 8; ++byte) {
+          row[x * shape.bitsPerPixel / 8 + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
         }
       }
     }
   }
-  auto format = std::make_shared<const PixelFormat>(spec.bitsPerPixel, spec.masks, spec.colorTable);
-  return TBitmap(spec.width, spec.height, std::move(format), spec.rowOrder, std::move(rows));
+  auto format = std::make_shared<const PixelFormat>(shape.bitsPerPixel, shape.masks, shape.colorTable);
+  return TBitmap(shape.width, shape.height, std::move(format), shape.rowOrder, std::move(rows));
 }
 
 // A 24-bit bitmap whose pixels have the given colours, rows top first.
 inline TBitmap makeRgbBitmap(const std::vector<std::vector<TColor>>& rows) {
-  BitmapSpec spec{static_cast<int>(rows.front().size()), static_cast<int>(rows.size())};
-  return makeBitmap(spec, [&](int x, int y) {
+  BitmapShape shape{static_cast<int>(rows.front().size()), static_cast<int>(rows.size())};
+  return makeBitmap(shape, [&](int x, int y) {
     const TColor color = rows[y][x];
     return static_cast<std::uint32_t>(blueOf(color) | greenOf(color) << 8 | redOf(color) << 16);
   });

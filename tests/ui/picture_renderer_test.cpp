@@ -14,7 +14,7 @@ QRgb expectedRgb(TColor color) { return qRgb(redOf(color), greenOf(color), blueO
 TEST(PictureRendererTest, BitmapRegionShowsEachDepthsPixels) {
   struct Row {
     const char* name;
-    BitmapSpec spec;
+    BitmapShape shape;
   };
   const std::vector<TColor> table16 = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0xABCDEF,
                                        0x808080, 0xFFFFFF, 0x010203, 0x040506, 0x070809, 0x0A0B0C,
@@ -34,8 +34,8 @@ TEST(PictureRendererTest, BitmapRegionShowsEachDepthsPixels) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const int bits = row.spec.bitsPerPixel;
-    const TBitmap bitmap = makeBitmap(row.spec, [bits](int x, int y) {
+    const int bits = row.shape.bitsPerPixel;
+    const TBitmap bitmap = makeBitmap(row.shape, [bits](int x, int y) {
       const std::uint32_t value = static_cast<std::uint32_t>(x * 0x9E3779B1u + y * 0x85EBCA77u);
       return bits >= 32 ? value : value & ((1u << bits) - 1);
     });
