@@ -31,39 +31,50 @@ void TImage::paintEvent(QPaintEvent* event) {
   if (picture.width() <= 0 || picture.height() <= 0) return;
   QPainter painter(this);
   const QPoint origin = pictureOrigin();
+  painter.translate(origin);
+  const QRect exposed = event->rect().translated(-origin);
   if (const TBitmap* bitmap = picture.bitmap()) {
-    painter.translate(origin);
-    paintBitmap(painter, *bitmap, event->rect().translated(-origin));
+    paintTiles(painter, QSize(bitmap->width(), bitmap->height()), kTileSide, exposed,
+               [bitmap](const QRect& area) { return renderBitmapRegion(*bitmap, area); });
+    return;
+  }
+  if (const TMetafile* metafile = picture.metafile()) {
+    // Drawn onto the window's background colour.
+    const QColor background = palette().color(QPalette::Window);
+    paintTiles(painter, QSize(metafile->width, metafile->height), kMetafileTileSide, exposed,
+               [metafile, background](const QRect& area) {
+                 return renderMetafileRegion(*metafile, area, background);
+               });
     return;
   }
   if (!m_graphicReady) {
-    // Transparent icon parts show the window behind the view; a metafile
-    // is drawn onto the window's background colour.
+    // Transparent icon parts show the window behind the view.
     if (const TIcon* icon = picture.icon()) m_shownGraphic = renderIcon(*icon);
-    else m_shownGraphic = renderPicture(picture, palette().color(QPalette::Window));
     m_graphicReady = true;
   }
-  painter.drawImage(origin, m_shownGraphic);
+  painter.drawImage(0, 0, m_shownGraphic);
 }
 
-void TImage::paintBitmap(QPainter& painter, const TBitmap& bitmap, const QRect& exposed) {
-  const QRect area = exposed & QRect(0, 0, bitmap.width(), bitmap.height());
+void TImage::paintTiles(QPainter& painter, const QSize& size, int side, const QRect& exposed,
+                        const std::function<QImage(const QRect&)>& render) {
+  const QRect area = exposed & QRect(QPoint(0, 0), size);
   if (area.isEmpty()) return;
-  for (int row = area.top() / kTileSide; row <= area.bottom() / kTileSide; ++row) {
-    for (int column = area.left() / kTileSide; column <= area.right() / kTileSide; ++column) {
-      painter.drawImage(column * kTileSide, row * kTileSide, tile(bitmap, column, row));
+  for (int row = area.top() / side; row <= area.bottom() / side; ++row) {
+    for (int column = area.left() / side; column <= area.right() / side; ++column) {
+      const QRect tileArea =
+          QRect(column * side, row * side, side, side) & QRect(QPoint(0, 0), size);
+      painter.drawImage(tileArea.topLeft(), tile(column, row, [&] { return render(tileArea); }));
     }
   }
 }
 
-const QImage& TImage::tile(const TBitmap& bitmap, int column, int row) {
+const QImage& TImage::tile(int column, int row, const std::function<QImage()>& make) {
   const std::int64_t key = std::int64_t{row} << 32 | static_cast<std::uint32_t>(column);
   if (const auto found = m_tileIndex.find(key); found != m_tileIndex.end()) {
     m_tiles.splice(m_tiles.begin(), m_tiles, found->second);
     return m_tiles.front().image;
   }
-  QImage image = renderBitmapRegion(
-      bitmap, QRect(column * kTileSide, row * kTileSide, kTileSide, kTileSide));
+  QImage image = make();
   m_cachedBytes += image.sizeInBytes();
   m_tiles.push_front({key, std::move(image)});
   m_tileIndex[key] = m_tiles.begin();

@@ -6,12 +6,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <unordered_map>
 
 // An image view holding one picture slot. It paints only what is exposed,
-// converting the bitmap tile by tile as it paints and keeping recent tiles,
-// so scrolling a huge picture converts only the strips that come into view.
+// converting a bitmap or drawing a metafile tile by tile as it paints and
+// keeping recent tiles, so scrolling a huge picture converts only the strips
+// that come into view, and no picture is ever held whole a second time.
 class TImage : public QWidget {
  public:
   TImage(QWidget* parent, const QRect& geometry, PictureSlot::Sizing sizing);
@@ -28,12 +30,17 @@ class TImage : public QWidget {
 
  private:
   static constexpr int kTileSide = 256;
+  // Each metafile tile plays the whole file, so its tiles are larger.
+  static constexpr int kMetafileTileSide = 1024;
   // Enough for the tiles of a large screen twice over.
   static constexpr std::int64_t kCacheBytes = 96ll << 20;
 
   QPoint pictureOrigin() const;
-  void paintBitmap(QPainter& painter, const TBitmap& bitmap, const QRect& exposed);
-  const QImage& tile(const TBitmap& bitmap, int column, int row);
+  // Paints the tiles of a picture of `size` that meet `exposed`; `render`
+  // makes the image of one tile's area.
+  void paintTiles(QPainter& painter, const QSize& size, int side, const QRect& exposed,
+                  const std::function<QImage(const QRect&)>& render);
+  const QImage& tile(int column, int row, const std::function<QImage()>& make);
 
   struct Tile {
     std::int64_t key;
@@ -44,6 +51,6 @@ class TImage : public QWidget {
   std::list<Tile> m_tiles;  // most recently used first
   std::unordered_map<std::int64_t, std::list<Tile>::iterator> m_tileIndex;
   std::int64_t m_cachedBytes = 0;
-  QImage m_shownGraphic;  // an icon or metafile, decoded once per change
+  QImage m_shownGraphic;  // an icon, decoded once per change
   bool m_graphicReady = false;
 };

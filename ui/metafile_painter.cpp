@@ -287,8 +287,11 @@ void MetafilePainter::applyClip() {
     m_painter.setClipping(false);
     return;
   }
+  // The device's area in the picture's coordinates: a region of the picture
+  // may be drawn, moved to the device's origin.
   const QPaintDevice* device = m_painter.device();
-  const QRectF everything(-1, -1, device->width() + 2, device->height() + 2);
+  const QRectF everything = m_painter.transform().inverted().mapRect(
+      QRectF(-1, -1, device->width() + 2, device->height() + 2));
   // Rectangles that only narrow the area, the usual case, need no path
   // arithmetic.
   QRectF kept = everything;

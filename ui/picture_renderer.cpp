@@ -56,12 +56,19 @@ QImage renderIcon(const TIcon& icon) {
 
 QImage renderMetafile(const TMetafile& metafile, const QColor& background) {
   if (metafile.width <= 0 || metafile.height <= 0) return {};
-  QImage image(metafile.width, metafile.height, QImage::Format_RGB32);
+  return renderMetafileRegion(metafile, QRect(0, 0, metafile.width, metafile.height), background);
+}
+
+QImage renderMetafileRegion(const TMetafile& metafile, const QRect& region,
+                            const QColor& background) {
+  if (region.isEmpty()) return {};
+  QImage image(region.size(), QImage::Format_RGB32);
   if (image.isNull()) return image;
   image.setDotsPerMeterX(kDotsPerMeter);
   image.setDotsPerMeterY(kDotsPerMeter);
   image.fill(background);
   QPainter painter(&image);
+  painter.translate(-region.topLeft());
   MetafilePainter canvas(painter);
   playMetafile(metafile, canvas);
   return image;

@@ -22,6 +22,11 @@ QImage renderIcon(const TIcon& icon);
 // wherever the drawing leaves it; a null image for 0 x 0.
 QImage renderMetafile(const TMetafile& metafile, const QColor& background);
 
+// The pixels of `region` of that drawing: the whole file is played, and only
+// the region is drawn and held.
+QImage renderMetafileRegion(const TMetafile& metafile, const QRect& region,
+                            const QColor& background);
+
 // The whole picture over `background`: transparent parts of icons show it,
 // and so does a metafile wherever it does not draw. Empty or 0 x 0 gives a
 // null image.

@@ -1,6 +1,10 @@
 #include "ui/image_view.h"
 
+#include "picture/metafile_reader.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/image_compare.h"
+#include "tests/support/metafile_builder.h"
+#include "ui/picture_renderer.h"
 
 #include <QImage>
 
@@ -26,6 +30,30 @@ TEST(ImageViewTest, PaintsEveryPixelOfAPictureLargerThanATile) {
       ASSERT_EQ(shown.pixel(x, y), expectedRgb(bitmap.pixel(x, y))) << "at " << x << ", " << y;
     }
   }
+}
+
+// A metafile is drawn tile by tile, never held whole: across the tiles'
+// borders the view shows what the whole drawing holds, within the few levels
+// that antialiasing may round apart at another offset.
+TEST(ImageViewTest, PaintsAMetafileLargerThanATileAsTheWholeDrawing) {
+  EmfFile file;
+  file.width = 1300;
+  file.height = 1100;
+  file.records = {emfRecord(42, Fields().i32s({900, 800, 1200, 1090})),  // an ellipse
+                  emfRecord(27, Fields().i32s({5, 5})),                  // move to
+                  emfRecord(54, Fields().i32s({1290, 1050}))};           // line to
+  const TMetafile metafile =
+      readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes()));
+
+  TImage view(nullptr, QRect(0, 0, 25, 24), PictureSlot::Sizing::AutoSize);
+  view.slot().assign(TPicture(metafile));
+  view.pictureChanged();
+  ASSERT_EQ(view.size(), QSize(1300, 1100));
+
+  const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage whole = renderMetafile(metafile, view.palette().color(QPalette::Window));
+  EXPECT_NE(whole.pixel(1024, 1024), whole.pixel(1, 1000));  // the ellipse spans a tile corner
+  EXPECT_EQ(pixelsApart(shown, whole, 8), 0);
 }
 
 TEST(ImageViewTest, ShowsAnEditedPictureOnceTheCommandHasEnded) {

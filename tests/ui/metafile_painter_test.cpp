@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "picture/metafile_reader.h"
+#include "tests/support/image_compare.h"
 #include "ui/picture_renderer.h"
 
 namespace {
@@ -140,6 +141,36 @@ TEST(MetafilePainterTest, ImagesLandOnTheirParallelogramAndClippingHolds) {
   EXPECT_EQ(target.pixel(25, 5), qRgb(0, 255, 0));
   EXPECT_EQ(target.pixel(35, 5), qRgb(255, 255, 255));  // in the hole
   EXPECT_EQ(target.pixel(35, 15), qRgb(0, 255, 0));
+}
+
+TMetafile realMetafile(const std::string& file) {
+  std::ifstream in(std::string(DAPPLIX_TEST_DATA_DIR) + "/metafiles/" + file, std::ios::binary);
+  return readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
+      std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+// The view draws a metafile a region at a time: each region must hold the
+// pixels of the whole drawing there, text, images and clipping included.
+// Antialiasing may round an edge's pixels a few levels apart at another
+// offset; anything misplaced differs by far more.
+TEST(MetafilePainterTest, ARegionHoldsThePixelsOfTheWholeDrawing) {
+  for (const char* file : {"libreoffice.emf", "libreoffice.wmf", "inkscape.emf", "inkscape.wmf"}) {
+    SCOPED_TRACE(file);
+    const TMetafile metafile = realMetafile(file);
+    const QImage whole = renderMetafile(metafile, kFace);
+    ASSERT_FALSE(whole.isNull());
+    const int splitX = 97;
+    const int splitY = 61;
+    for (const QRect region :
+         {QRect(0, 0, splitX, splitY), QRect(splitX, 0, whole.width() - splitX, splitY),
+          QRect(0, splitY, splitX, whole.height() - splitY),
+          QRect(splitX, splitY, whole.width() - splitX, whole.height() - splitY)}) {
+      const QImage part = renderMetafileRegion(metafile, region, kFace);
+      ASSERT_EQ(part.size(), region.size());
+      EXPECT_EQ(pixelsApart(part, whole.copy(region), 8), 0)
+          << "in " << region.x() << ", " << region.y();
+    }
+  }
 }
 
 // The files of tests/data/metafiles, drawn as the view draws them, against
