@@ -94,6 +94,18 @@ QImage renderThumbnail(const TPicture& picture, const QSize& bound, const QColor
   const QSize size = full.width() <= bound.width() && full.height() <= bound.height()
                          ? full
                          : full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  if (const TMetafile* metafile = picture.metafile()) {
+    // Played straight at the small size: a metafile may claim a frame far
+    // larger than anything worth drawing whole for a preview.
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.scale(static_cast<double>(size.width()) / full.width(),
+                  static_cast<double>(size.height()) / full.height());
+    MetafilePainter canvas(painter);
+    playMetafile(*metafile, canvas);
+    return image;
+  }
   const TBitmap* bitmap = picture.bitmap();
   if (bitmap == nullptr) {
     return renderPicture(picture, background)

@@ -1,7 +1,9 @@
 #include "ui/picture_renderer.h"
 
 #include "picture/icon_reader.h"
+#include "picture/metafile_reader.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/metafile_builder.h"
 
 #include <QBuffer>
 
@@ -159,6 +161,26 @@ TEST(PictureRendererTest, MetafileIsDrawnOverTheBackground) {
   EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
   EXPECT_EQ(image.pixel(1, 1), qRgb(255, 0, 0));
   EXPECT_EQ(image.pixel(4, 1), QColor(Qt::gray).rgb());  // not drawn: the background
+}
+
+// A preview plays the metafile at the preview's size: the frame it claims,
+// here 20000 x 10000 pixels, is never drawn whole.
+TEST(PictureRendererTest, MetafileThumbnailIsDrawnAtItsOwnSize) {
+  EmfFile file;
+  file.width = 20000;
+  file.height = 10000;
+  file.records = {emfRecord(39, Fields().u32(1).u32(0).u32(0x0000FF).u32(0)),  // red brush 1
+                  emfRecord(37, Fields().u32(1)),                               // select it
+                  emfRecord(37, Fields().u32(0x80000008)),                      // the null pen
+                  emfRecord(43, Fields().i32s({0, 0, 10000, 10000}))};          // left half
+  const TMetafile metafile =
+      readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes()));
+  ASSERT_EQ(metafile.width, 20000);
+
+  const QImage thumbnail = renderThumbnail(TPicture(metafile), QSize(100, 100), Qt::gray);
+  ASSERT_EQ(thumbnail.size(), QSize(100, 50));
+  EXPECT_EQ(thumbnail.pixel(25, 25), qRgb(255, 0, 0));
+  EXPECT_EQ(thumbnail.pixel(75, 25), QColor(Qt::gray).rgb());
 }
 
 }  // namespace
