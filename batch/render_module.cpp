@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <cstring>
+
 #include "ui/picture_renderer.h"
 
 namespace {
@@ -37,22 +39,18 @@ extern "C" __attribute__((visibility("default"))) bool dapplixDrawGraphic(const 
   std::optional<QGuiApplication> application;
   if (QCoreApplication::instance() == nullptr) application.emplace(argumentCount, arguments);
 
+  // Blue, green, red: a BMP file's byte order.
   const QImage image =
       renderPicture(picture, QColor(redOf(background), greenOf(background), blueOf(background)))
-          .convertToFormat(QImage::Format_RGB888);
+          .convertToFormat(QImage::Format_BGR888);
   if (image.isNull()) return false;
   out.width = image.width();
   out.height = image.height();
-  out.bgr.resize(static_cast<std::size_t>(out.width) * 3 * static_cast<std::size_t>(out.height));
+  const auto rowBytes = static_cast<std::size_t>(out.width) * 3;
+  out.bgr.resize(rowBytes * static_cast<std::size_t>(out.height));
   for (int y = 0; y < out.height; ++y) {
-    const std::uint8_t* in = image.constScanLine(y);
-    std::uint8_t* row = out.bgr.data() + static_cast<std::size_t>(y) * 3 * out.width;
-    for (int x = 0; x < out.width; ++x) {
-      // Qt's bytes are red, green, blue; a BMP file's blue, green, red.
-      row[3 * x] = in[3 * x + 2];
-      row[3 * x + 1] = in[3 * x + 1];
-      row[3 * x + 2] = in[3 * x];
-    }
+    std::memcpy(out.bgr.data() + static_cast<std::size_t>(y) * rowBytes, image.constScanLine(y),
+                rowBytes);
   }
   return true;
 }

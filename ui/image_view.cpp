@@ -63,18 +63,19 @@ void TImage::paintTiles(QPainter& painter, const QSize& size, int side, const QR
     for (int column = area.left() / side; column <= area.right() / side; ++column) {
       const QRect tileArea =
           QRect(column * side, row * side, side, side) & QRect(QPoint(0, 0), size);
-      painter.drawImage(tileArea.topLeft(), tile(column, row, [&] { return render(tileArea); }));
+      painter.drawImage(tileArea.topLeft(), tile(column, row, tileArea, render));
     }
   }
 }
 
-const QImage& TImage::tile(int column, int row, const std::function<QImage()>& make) {
+const QImage& TImage::tile(int column, int row, const QRect& area,
+                           const std::function<QImage(const QRect&)>& render) {
   const std::int64_t key = std::int64_t{row} << 32 | static_cast<std::uint32_t>(column);
   if (const auto found = m_tileIndex.find(key); found != m_tileIndex.end()) {
     m_tiles.splice(m_tiles.begin(), m_tiles, found->second);
     return m_tiles.front().image;
   }
-  QImage image = make();
+  QImage image = render(area);
   m_cachedBytes += image.sizeInBytes();
   m_tiles.push_front({key, std::move(image)});
   m_tileIndex[key] = m_tiles.begin();

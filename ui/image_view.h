@@ -40,7 +40,8 @@ class TImage : public QWidget {
   // makes the image of one tile's area.
   void paintTiles(QPainter& painter, const QSize& size, int side, const QRect& exposed,
                   const std::function<QImage(const QRect&)>& render);
-  const QImage& tile(int column, int row, const std::function<QImage()>& make);
+  const QImage& tile(int column, int row, const QRect& area,
+                     const std::function<QImage(const QRect&)>& render);
 
   struct Tile {
     std::int64_t key;

@@ -5,6 +5,7 @@
 #include "ui/metafile_painter.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <span>
@@ -29,6 +30,21 @@ void convert(const TBitmap& bitmap, QImage& image, Columns columnAt, Rows rowAt)
 // 96 pixels per inch, the resolution metafiles are measured and drawn at.
 constexpr int kDotsPerMeter = 3780;
 
+// The metafile played onto an image of `size` over `background`, its
+// picture coordinates mapped by `toImage`.
+QImage playedMetafile(const TMetafile& metafile, const QSize& size, const QTransform& toImage,
+                      const QColor& background) {
+  QImage image(size, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.setDotsPerMeterX(kDotsPerMeter);
+  image.setDotsPerMeterY(kDotsPerMeter);
+  image.fill(background);
+  QPainter painter(&image);
+  painter.setTransform(toImage);
+  MetafilePainter canvas(painter);
+  playMetafile(metafile, canvas);
+  return image;
+}
 
 }  // namespace
 
@@ -62,16 +78,8 @@ QImage renderMetafile(const TMetafile& metafile, const QColor& background) {
 QImage renderMetafileRegion(const TMetafile& metafile, const QRect& region,
                             const QColor& background) {
   if (region.isEmpty()) return {};
-  QImage image(region.size(), QImage::Format_RGB32);
-  if (image.isNull()) return image;
-  image.setDotsPerMeterX(kDotsPerMeter);
-  image.setDotsPerMeterY(kDotsPerMeter);
-  image.fill(background);
-  QPainter painter(&image);
-  painter.translate(-region.topLeft());
-  MetafilePainter canvas(painter);
-  playMetafile(metafile, canvas);
-  return image;
+  return playedMetafile(metafile, region.size(),
+                        QTransform::fromTranslate(-region.x(), -region.y()), background);
 }
 
 QImage renderPicture(const TPicture& picture, const QColor& background) {
@@ -97,14 +105,10 @@ QImage renderThumbnail(const TPicture& picture, const QSize& bound, const QColor
   if (const TMetafile* metafile = picture.metafile()) {
     // Played straight at the small size: a metafile may claim a frame far
     // larger than anything worth drawing whole for a preview.
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(background);
-    QPainter painter(&image);
-    painter.scale(static_cast<double>(size.width()) / full.width(),
-                  static_cast<double>(size.height()) / full.height());
-    MetafilePainter canvas(painter);
-    playMetafile(*metafile, canvas);
-    return image;
+    return playedMetafile(*metafile, size,
+                          QTransform::fromScale(static_cast<double>(size.width()) / full.width(),
+                                                static_cast<double>(size.height()) / full.height()),
+                          background);
   }
   const TBitmap* bitmap = picture.bitmap();
   if (bitmap == nullptr) {

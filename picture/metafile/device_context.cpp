@@ -445,34 +445,19 @@ void DeviceContext::polygon(std::span<const PointF> points) {
   if (auto figure = deviceFigure(points, true)) output(std::move(*figure), true, true);
 }
 
-void DeviceContext::polyPolygon(std::span<const PointF> points,
-                                std::span<const std::uint32_t> counts) {
+void DeviceContext::polyPoly(std::span<const PointF> points, std::span<const std::uint32_t> counts,
+                             bool closed) {
   DevicePath all;
   std::size_t at = 0;
   for (std::uint32_t count : counts) {
     const auto figurePoints = points.subspan(at, count);
     at += count;
     if (count < 2) continue;
-    const std::optional<DevicePath> figure = deviceFigure(figurePoints, true);
+    const std::optional<DevicePath> figure = deviceFigure(figurePoints, closed);
     if (!figure) return;
     all.append(*figure);
   }
-  if (!all.empty()) output(std::move(all), true, true);
-}
-
-void DeviceContext::polyPolyline(std::span<const PointF> points,
-                                 std::span<const std::uint32_t> counts) {
-  DevicePath all;
-  std::size_t at = 0;
-  for (std::uint32_t count : counts) {
-    const auto figurePoints = points.subspan(at, count);
-    at += count;
-    if (count < 2) continue;
-    const std::optional<DevicePath> figure = deviceFigure(figurePoints, false);
-    if (!figure) return;
-    all.append(*figure);
-  }
-  if (!all.empty()) output(std::move(all), false, true);
+  if (!all.empty()) output(std::move(all), closed, true);
 }
 
 void DeviceContext::polyDraw(std::span<const PointF> points, std::span<const std::uint8_t> types) {

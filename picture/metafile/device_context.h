@@ -87,10 +87,10 @@ class DeviceContext {
   void polyBezier(std::span<const PointF> points);
   void polyBezierTo(std::span<const PointF> points);
   void polygon(std::span<const PointF> points);
-  // `counts` splits `points` into figures; the caller has checked that
-  // they add up to no more than there are points.
-  void polyPolygon(std::span<const PointF> points, std::span<const std::uint32_t> counts);
-  void polyPolyline(std::span<const PointF> points, std::span<const std::uint32_t> counts);
+  // `counts` splits `points` into figures, polygons when `closed`, else
+  // polylines; the caller has checked that they add up to no more than
+  // there are points.
+  void polyPoly(std::span<const PointF> points, std::span<const std::uint32_t> counts, bool closed);
   // Point types: 1 close figure (with 2 or 4), 2 line to, 4 curve to, 6 move to.
   void polyDraw(std::span<const PointF> points, std::span<const std::uint8_t> types);
   void rectangle(const Box& box);

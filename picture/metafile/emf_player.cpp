@@ -180,12 +180,7 @@ void polyPoly(ByteReader& fields, bool wide, bool polygons, DeviceContext& conte
     sum += count;
   }
   if (sum != total) return;
-  const std::vector<PointF> all = points(fields, total, wide);
-  if (polygons) {
-    context.polyPolygon(all, counts);
-  } else {
-    context.polyPolyline(all, counts);
-  }
+  context.polyPoly(points(fields, total, wide), counts, polygons);
 }
 
 void polyDraw(ByteReader& fields, bool wide, DeviceContext& context) {

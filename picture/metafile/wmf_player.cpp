@@ -336,7 +336,7 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
         count = fields.u16();
         total += count;
       }
-      context.polyPolygon(points(fields, total), counts);
+      context.polyPoly(points(fields, total), counts, true);
       return;
     }
     case kRectangle:
