@@ -1,20 +1,24 @@
 #pragma once
 
-#include "picture/picture.h"
-
-#include <QFileDialog>
-
+#include <QObject>
+#include <QString>
 #include <functional>
 #include <string>
 
-class QLabel;
+#include "picture/picture.h"
+
+class QWidget;
 
 // The open and save dialogs for pictures: bitmaps only in the filter, a
 // preview of the selected picture with its size, resizable. The open dialog
 // accepts a name that does not exist (the load then reports it), the save
 // dialog replaces without asking and adds no extension. Each opens with the
 // full name last chosen in it.
-class TPictureDialog : public QFileDialog {
+//
+// Every opening shows a dialog made for it alone and gone when it closes, so
+// nothing of it, such as the name field's completion list, stays on screen
+// to catch the next click.
+class TPictureDialog : public QObject {
  public:
   enum class Purpose { Open, Save };
   using Loader = std::function<TPicture(const std::string& path)>;
@@ -27,10 +31,8 @@ class TPictureDialog : public QFileDialog {
   std::string fileName() const;
 
  private:
-  void showPreview(const QString& path);
-
+  QWidget* m_parent;
+  Purpose m_purpose;
   Loader m_previewLoader;
   QString m_fileName;
-  QLabel* m_preview;
-  QLabel* m_previewSize;
 };

@@ -6,6 +6,7 @@
 #include "tests/support/scripted_random_source.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,6 +277,42 @@ TEST_F(FormTest, LoadAndSaveGoThroughTheirDialogs) {
   form.i1->slot().assign(TPicture());
   QTest::mouseClick(form.Button1, Qt::LeftButton);
   EXPECT_TRUE(form.i1->Picture().empty());
+}
+
+// Typing the name of a file that exists drops down the name field's
+// completion list. Accepting the name must take the list away with the
+// dialog, so the next click lands on its button and runs its command.
+TEST_F(FormTest, NoPopupOfADialogOutlivesItAndTheNextClickReachesItsButton) {
+  QTemporaryDir folder;
+  const QString picture = QDir(folder.path()).filePath("picture.bmp");
+  savePictureFile(TPicture(makeRgbBitmap({{clWhite}})), picture.toStdString());
+  const auto typeAndAccept = [&](QFileDialog& dialog) {
+    dialog.setDirectory(folder.path());
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, "picture.bmp");
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(name, Qt::Key_Return);
+  };
+
+  for (QPushButton* command : {form.Button1, form.Button3}) {
+    SCOPED_TRACE(command->text().toStdString());
+    answerNextDialog<QFileDialog>(typeAndAccept);
+    QTest::mouseClick(command, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      EXPECT_FALSE(widget->isVisible() && widget->windowType() == Qt::Popup) << widget->metaObject()->className();
+    }
+
+    form.imb->slot().assign(TPicture(makeRgbBitmap({{0x00FF00}})));
+    QTest::mouseClick(form.Button7, Qt::LeftButton);
+    ASSERT_NE(form.i1->Picture().bitmap(), nullptr);
+    EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x00FF00}}));
+  }
+  EXPECT_TRUE(QFileInfo::exists(picture + ".bmp"));  // SAVE appends .bmp
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FormTest, FailedLoadIsReportedAndChangesNothing) {

@@ -3,7 +3,9 @@
 #include "tests/support/bitmaps.h"
 #include "tests/support/modal_answer.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -11,14 +13,23 @@
 
 namespace {
 
+// What both dialogs share: bitmaps in the filter, resizable, no read-only
+// check box, no extension added, a typed name taken whether it exists or not.
+void expectPictureDialogRules(QFileDialog& shown) {
+  EXPECT_EQ(shown.nameFilters(), QStringList{"Bitmaps (*.bmp)"});
+  EXPECT_TRUE(shown.isSizeGripEnabled());
+  EXPECT_TRUE(shown.findChildren<QCheckBox*>().isEmpty());
+  EXPECT_TRUE(shown.defaultSuffix().isEmpty());
+  EXPECT_EQ(shown.fileMode(), QFileDialog::AnyFile);
+}
+
 TEST(PictureDialogTest, OpenAcceptsAMissingNameAndOpensWithTheLastOneChosen) {
   QTemporaryDir folder;
   const QString missing = QDir(folder.path()).filePath("missing.bmp");
   TPictureDialog dialog(nullptr, TPictureDialog::Purpose::Open, {});
-  EXPECT_EQ(dialog.nameFilters(), QStringList{"Bitmaps (*.bmp)"});
-  EXPECT_TRUE(dialog.isSizeGripEnabled());
 
   answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+    expectPictureDialogRules(shown);
     shown.selectFile(missing);
     static_cast<QDialog&>(shown).accept();  // the OK button
   });
@@ -42,10 +53,12 @@ TEST(PictureDialogTest, SaveReplacesWithoutAskingAndAddsNoExtension) {
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
   TPictureDialog dialog(nullptr, TPictureDialog::Purpose::Save, {});
-  ASSERT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));  // else the answer below waits on a question
-  EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
 
   answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+    expectPictureDialogRules(shown);
+    EXPECT_EQ(shown.acceptMode(), QFileDialog::AcceptSave);
+    // Else the answer below would wait on a question.
+    ASSERT_TRUE(shown.testOption(QFileDialog::DontConfirmOverwrite));
     shown.selectFile(name);
     static_cast<QDialog&>(shown).accept();  // the OK button
   });
