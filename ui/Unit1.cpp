@@ -1,5 +1,8 @@
 #include "ui/Unit1.h"
 
+#include "ui/program_icon.h"
+#include "ui/window_manager.h"
+
 #include "effects/lines.h"
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
@@ -10,10 +13,11 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -36,6 +40,16 @@ class ToolbarPanel : public QFrame {
   }
   QWidget* bottomAligned = nullptr;
 
+  // How far the controls reach to the right; the last lies past the panel's
+  // designed width.
+  int controlsReach() const {
+    int reach = 0;
+    for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control != bottomAligned) reach = std::max(reach, control->geometry().right() + 1);
+    }
+    return reach;
+  }
+
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QFrame::resizeEvent(event);
@@ -47,13 +61,14 @@ class ToolbarPanel : public QFrame {
 };
 
 // What the window scrolls: the toolbar and the views. It reaches at least to
-// the picture view's far corner, so the window shows scroll bars when the
-// view is larger than it, and the toolbar always spans its full width.
+// the picture view's far corner and to the toolbar's last control, so the
+// window shows scroll bars when either is larger than it, and the toolbar
+// always spans its full width.
 class ScrolledClient : public QWidget {
  public:
   explicit ScrolledClient(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
 
-  void arrange(QWidget* toolbar, QWidget* view) {
+  void arrange(ToolbarPanel* toolbar, QWidget* view) {
     m_toolbar = toolbar;
     m_view = view;
     view->installEventFilter(this);
@@ -75,11 +90,29 @@ class ScrolledClient : public QWidget {
  private:
   void fitToView() {
     const QRect view = m_view->geometry();
-    setMinimumSize(view.right() + 1, std::max(view.bottom() + 1, m_toolbar->height()));
+    setMinimumSize(std::max(view.right() + 1, m_toolbar->controlsReach()),
+                   std::max(view.bottom() + 1, m_toolbar->height()));
   }
 
-  QWidget* m_toolbar = nullptr;
+  ToolbarPanel* m_toolbar = nullptr;
   QWidget* m_view = nullptr;
+};
+
+// Enter and keypad Enter press a focused toolbar button, as Space does: the
+// habit of desktop users for activating what has the focus.
+class EnterPressesButton : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    static_cast<QPushButton*>(watched)->click();
+    return true;
+  }
 };
 
 QFont windowFont() {
@@ -91,22 +124,6 @@ QFont windowFont() {
                     QStringLiteral("DejaVu Sans")});
   font.setPixelSize(11);
   return font;
-}
-
-// A few coarse dots on white: the program's mark in the title bar.
-QIcon programIcon() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::white);
-  QPainter painter(&pixmap);
-  const QColor colors[] = {Qt::black, QColor(0x80, 0, 0), QColor(0, 0x80, 0), QColor(0, 0, 0x80)};
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      if ((x * 5 + y * 3) % 4 == 0) painter.fillRect(x * 4, y * 4, 4, 4, colors[(x + y) % 4]);
-    }
-  }
-  painter.setPen(Qt::black);
-  painter.drawRect(0, 0, 31, 31);
-  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -129,6 +146,9 @@ TForm1::TForm1(QWidget* parent)
   move(190, 97);
   resize(828, 601);
   createControls();
+  // With no window manager to maximize it, the window takes the screen's
+  // available area itself.
+  if (!windowManagerMaximizes()) setGeometry(screen()->availableGeometry());
   setWindowState(Qt::WindowMaximized);
 }
 
@@ -206,8 +226,10 @@ void TForm1::createControls() {
 
   // Buttons take focus from the keyboard only, as the design's do, so a
   // click leaves the focus where it was.
+  auto* enterPresses = new EnterPressesButton(this);
   for (QPushButton* control : {Button1, Button2, Button3, Button4, Button5, Button6, Button7}) {
     control->setAutoDefault(false);
+    control->installEventFilter(enterPresses);
   }
   QWidget* tabOrder[] = {Button1, Button2, Button3, Button4, Button5, cb1,
                          e1,      e2,      e3,      Button6, Button7};
@@ -217,7 +239,7 @@ void TForm1::createControls() {
 
   // The picture's top row lies under the toolbar's lower edge.
   Panel1->raise();
-  client->arrange(Panel1, i1);
+  client->arrange(panel, i1);
   m_scrollArea->setWidget(m_client);
 
   const auto handle = [](QPushButton* control, auto handler) {

@@ -93,9 +93,12 @@ TEST_F(FormTest, ControlsStartAsDesigned) {
     QRect geometry;
     const char* text;
   };
-  const int clientWidth = scrollArea()->viewport()->width();
+  // The toolbar spans the scrolled content, which reaches at least to
+  // Button7's right edge.
+  const int contentWidth = scrollArea()->widget()->width();
+  EXPECT_EQ(contentWidth, std::max(scrollArea()->viewport()->width(), 977));
   const Row rows[] = {
-      {"Panel1", Kind::Panel, {0, 0, clientWidth, 66}, ""},
+      {"Panel1", Kind::Panel, {0, 0, contentWidth, 66}, ""},
       {"Button1", Kind::Button, {0, 0, 50, 21}, "LOAD"},
       {"Button3", Kind::Button, {50, 0, 50, 21}, "SAVE"},
       {"StaticText2", Kind::Label, {17, 24, 74, 17}, "Изображение"},
@@ -117,7 +120,7 @@ TEST_F(FormTest, ControlsStartAsDesigned) {
       {"Button6", Kind::Button, {698, 0, 135, 42}, "Начальное изображение"},
       {"Button7", Kind::Button, {832, 0, 145, 42}, "Шаг назад"},
       // Along the panel's bottom, inside its border, as wide as the panel.
-      {"g1", Kind::Gauge, {1, 41, clientWidth - 2, 24}, "0"},
+      {"g1", Kind::Gauge, {1, 41, contentWidth - 2, 24}, "0"},
       {"i1", Kind::Image, {0, 65, 25, 24}, ""},
       {"imb", Kind::Image, {-17, 96, 6, 6}, ""},
       {"imn", Kind::Image, {-8, 120, 6, 6}, ""},
@@ -243,6 +246,69 @@ TEST_F(FormTest, LargePictureScrollsWithTheToolbarAcrossIt) {
   EXPECT_EQ(scrollArea()->widget()->size(), QSize(2000, 1565));
   EXPECT_EQ(form.Panel1->width(), 2000);
   EXPECT_EQ(form.g1->geometry(), QRect(1, 41, 1998, 24));
+}
+
+// A window narrower than the toolbar scrolls to its last control; one at
+// least as wide shows the toolbar across it, without a scroll bar.
+TEST_F(FormTest, WindowNarrowerThanTheToolbarScrollsToEveryControl) {
+  struct Row {
+    const char* name;
+    int windowWidth;
+    bool scrolls;
+  };
+  const Row rows[] = {
+      {"narrower", 700, true},
+      {"exactly as wide", 977, false},
+      {"wider", 1200, false},
+  };
+  form.setWindowState(Qt::WindowNoState);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    form.resize(row.windowWidth, 500);
+    QApplication::processEvents();
+    QScrollBar* across = scrollArea()->horizontalScrollBar();
+    EXPECT_EQ(across->isVisible(), row.scrolls);
+    EXPECT_EQ(form.Panel1->width(), std::max(row.windowWidth, 977));
+    EXPECT_EQ(form.g1->width(), form.Panel1->width() - 2);
+
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    const QRect shown = scrollArea()->viewport()->rect();
+    const QRect button(form.Button7->mapTo(scrollArea()->viewport(), QPoint(0, 0)),
+                       form.Button7->size());
+    EXPECT_TRUE(shown.contains(button)) << "Button7 lies outside the window";
+    form.imb->slot().assign(TPicture(makeRgbBitmap({{0x00FF00}})));
+    form.i1->slot().assign(TPicture());
+    QTest::mouseClick(form.Button7, Qt::LeftButton);
+    EXPECT_FALSE(form.i1->Picture().empty());
+    across->setValue(0);
+  }
+}
+
+// Space, Enter and keypad Enter each press the focused button once.
+TEST_F(FormTest, KeysPressTheFocusedButton) {
+  struct Row {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Row rows[] = {
+      {"Space", Qt::Key_Space, Qt::NoModifier},
+      {"Enter", Qt::Key_Return, Qt::NoModifier},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  int stepsBack = 0;
+  QObject::connect(form.Button7, &QPushButton::clicked, [&] { ++stepsBack; });
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    stepsBack = 0;
+    form.imb->slot().assign(TPicture(makeRgbBitmap({{0x00FF00}})));
+    form.i1->slot().assign(TPicture());
+    form.Button7->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.Button7, row.key, row.modifiers);
+    EXPECT_EQ(stepsBack, 1);
+    EXPECT_FALSE(form.i1->Picture().empty());
+  }
 }
 
 void answerFileDialog(const QString& path) {
