@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(
       QString::fromStdString(applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  // Wayland desktops find the window's icon and name through its menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanto.Dapplix"));
   // Swatches and pixel writes resolve system colours as this desktop shows them.
   useDesktopColors(QApplication::palette());
   TForm1 Form1;
