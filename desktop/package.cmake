@@ -13,8 +13,9 @@ set(CPACK_PACKAGE_CONTACT "Orvanto Dapplix developers")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# Libraries come from the binaries themselves; Qt's platform plugins and a
-# font with Cyrillic letters are loaded at run time, so no binary names them.
+# Libraries come from the binaries themselves. Qt's platform plugins and the
+# fonts are found at run time, so no binary names them: Liberation Sans has the
+# widths the toolbar's captions are laid out for, where DejaVu Sans is wider.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
 include(CPack)
