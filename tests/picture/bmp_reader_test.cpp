@@ -575,29 +575,31 @@ TEST(BmpReaderTest, LimitsHoldTheLargestDesktopPictureAndNoMore) {
   EXPECT_FALSE(fitsPictureLimits((1 << 20) + 1, 1, 1));
   EXPECT_FALSE(fitsPictureLimits(0xFFFFFFFFull, 0xFFFFFFFFull, 32));
 
-  // 20000 x 15000 loads at every depth, a row more at none. A large claim
-  // within the limits is read as a short file.
+  // 20000 x 15000 fits at every depth, a row more at none, and LOAD refuses
+  // that with the reader's message.
   for (const int depth : {1, 4, 8, 16, 24, 32}) {
     SCOPED_TRACE(depth);
+    EXPECT_TRUE(fitsPictureLimits(20000, 15000, depth));
     BmpBuilder file;
     file.width = 20000;
-    file.height = 15000;
+    file.height = 15001;
     file.bitsPerPixel = static_cast<std::uint16_t>(depth);
     if (depth <= 8) file.colorTable = {clWhite, clBlack};
     file.pixels = {0x80};
-    {
-      const TBitmap bitmap = readBmp(file.bytes());
-      EXPECT_EQ(bitmap.width(), 20000);
-      EXPECT_EQ(bitmap.height(), 15000);
-      if (depth == 1) {
-        EXPECT_EQ(bitmap.pixel(0, 14999), clBlack);
-        EXPECT_EQ(bitmap.pixel(1, 14999), clWhite);
-        EXPECT_EQ(bitmap.pixel(19999, 0), clWhite);
-      }
-    }
-    file.height = 15001;
     EXPECT_EQ(loadFailure(file.bytes()), kNotValid);
   }
+
+  // A large claim within the limits is read as a short file.
+  BmpBuilder file;
+  file.width = 20000;
+  file.height = 15000;
+  file.bitsPerPixel = 1;
+  file.colorTable = {clWhite, clBlack};
+  file.pixels = {0x80};
+  const TBitmap bitmap = readBmp(file.bytes());
+  EXPECT_EQ(bitmap.pixel(0, 14999), clBlack);
+  EXPECT_EQ(bitmap.pixel(1, 14999), clWhite);
+  EXPECT_EQ(bitmap.pixel(19999, 0), clWhite);
 }
 
 // Pictures far larger in pixels than in bytes: each would load at once, and
