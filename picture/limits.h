@@ -22,8 +22,8 @@ static_assert(kMaxPixelBytes < (std::uint64_t{1} << 31));
 // Effects take time per pixel while the window waits, and the byte limit
 // alone lets a 66-byte file claim 12.9 billion 1-bit pixels. Measured with
 // the effect benchmarks, scatter takes up to 11 ns a pixel (at 16 and 1
-// bits), 3 s at this limit; lines on two-colour noise 31 ns, 9 s, and 80 ns,
-// 24 s, with strokes too long to end early.
+// bits), 4 to 5 s at this limit; lines on two-colour noise 31 ns, 9 s, and
+// with strokes too long to end early 80 ns, 20 s.
 inline constexpr std::uint64_t kMaxPixels = 300'000'000;
 
 // A file that is read whole: run-length-encoded bitmaps, icons, metafiles.
