@@ -175,7 +175,7 @@ int runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTermi
     savePictureFile(session.working().Picture(), request.output);
   } catch (const std::exception& failure) {
     progress.clear();
-    errors << errorBoxText(failure.what()) << '\n';
+    errors << errorBoxText(failureMessage(failure)) << '\n';
     return kFailed;
   }
   return kDone;
@@ -188,7 +188,7 @@ int runInfo(const InfoRequest& request, std::ostream& output) {
     try {
       line += describe(loadPictureFile(file));
     } catch (const std::exception& failure) {
-      line += ",\"error\":" + jsonString(failure.what());
+      line += ",\"error\":" + jsonString(failureMessage(failure));
       status = kFailed;
     }
     output << line << "}\n";
@@ -209,7 +209,7 @@ int runRender(const RenderRequest& request, std::ostream& errors) {
       return kFailed;
     }
   } catch (const std::exception& failure) {
-    errors << errorBoxText(failure.what()) << '\n';
+    errors << errorBoxText(failureMessage(failure)) << '\n';
     return kFailed;
   }
   return kDone;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <new>
 
 #include "ui/picture_renderer.h"
 
@@ -43,7 +44,12 @@ extern "C" __attribute__((visibility("default"))) bool dapplixDrawGraphic(const 
   const QImage image =
       renderPicture(picture, QColor(redOf(background), greenOf(background), blueOf(background)))
           .convertToFormat(QImage::Format_BGR888);
-  if (image.isNull()) return false;
+  if (image.isNull()) {
+    // Qt gives a null image, not an exception, where it cannot allocate one;
+    // a picture with pixels always draws an image.
+    if (picture.width() > 0 && picture.height() > 0) throw std::bad_alloc();
+    return false;
+  }
   out.width = image.width();
   out.height = image.height();
   const auto rowBytes = static_cast<std::size_t>(out.width) * 3;

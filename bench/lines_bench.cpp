@@ -73,6 +73,12 @@ void Lines_flat(benchmark::State& state, const char* length) {
   lines(state, TBitmap::blank(kWidth, kHeight), length);
 }
 
+// Noise at each depth: at 1 bit half the pixels have the picked colour and
+// start strokes, at 4 bits a sixteenth; above 8 bits nearly none.
+void Lines_noise(benchmark::State& state, int bitsPerPixel, const char* length) {
+  lines(state, noisePicture(kWidth, kHeight, bitsPerPixel), length);
+}
+
 }  // namespace
 
 BENCHMARK(Lines_baseline)->Name("Lines/baseline")->Unit(benchmark::kMillisecond);
@@ -80,4 +86,25 @@ BENCHMARK(Lines_quarter)->Name("Lines/quarter_L5")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(Lines_flat, 5, "5")->Name("Lines/flat_L5")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Lines_flat, 1000000, "1000000")
     ->Name("Lines/flat_L1000000")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lines_noise, 1bpp_L5, 1, "5")
+    ->Name("Lines/noise_1bpp_L5")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lines_noise, 1bpp_L1000000, 1, "1000000")
+    ->Name("Lines/noise_1bpp_L1000000")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lines_noise, 4bpp_L5, 4, "5")
+    ->Name("Lines/noise_4bpp_L5")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lines_noise, 8bpp_L5, 8, "5")
+    ->Name("Lines/noise_8bpp_L5")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lines_noise, 16bpp_L5, 16, "5")
+    ->Name("Lines/noise_16bpp_L5")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lines_noise, 24bpp_L5, 24, "5")
+    ->Name("Lines/noise_24bpp_L5")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lines_noise, 32bpp_L5, 32, "5")
+    ->Name("Lines/noise_32bpp_L5")
     ->Unit(benchmark::kMillisecond);

@@ -59,6 +59,7 @@ void scatterAtDepth(benchmark::State& state, int bitsPerPixel) {
 BENCHMARK(Scatter_baseline)->Name("Scatter/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 24, 24)->Name("Scatter/24bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 32, 32)->Name("Scatter/32bpp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scatterAtDepth, 16, 16)->Name("Scatter/16bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 8, 8)->Name("Scatter/8bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 4, 4)->Name("Scatter/4bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 1, 1)->Name("Scatter/1bpp")->Unit(benchmark::kMillisecond);

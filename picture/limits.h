@@ -18,6 +18,14 @@ inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{3} << 29;
 // and a whole BMP file's size its 32-bit size field.
 static_assert(kMaxPixelBytes < (std::uint64_t{1} << 31));
 
+// The pixels of one picture: 300 million, those of a 20000 x 15000 picture.
+// Effects take time per pixel while the window waits, and the byte limit
+// alone lets a 66-byte file claim 12.9 billion 1-bit pixels. Measured with
+// the effect benchmarks, scatter takes up to 11 ns a pixel (at 16 and 1
+// bits), 4 to 5 s at this limit; lines on two-colour noise 31 ns, 9 s, and
+// with strokes too long to end early 80 ns, 20 s.
+inline constexpr std::uint64_t kMaxPixels = 300'000'000;
+
 // A file that is read whole: run-length-encoded bitmaps, icons, metafiles.
 inline constexpr std::uint64_t kMaxWholeFileBytes = kMaxPixelBytes;
 
@@ -31,9 +39,11 @@ inline constexpr std::uint64_t kMaxColorTableEntries = std::uint64_t{1} << 16;
 inline constexpr std::uint64_t kMaxEmbeddedImagePixels = std::uint64_t{1} << 25;
 
 // Whether a picture of this size may be held at this depth, its rows padded
-// to 4 bytes as a bitmap holds them.
+// to 4 bytes as a bitmap holds them. Every picture a slot can hold passes
+// this, so the working view, whose size a new blank bitmap takes, does too.
 constexpr bool fitsPictureLimits(std::uint64_t width, std::uint64_t height, int bitsPerPixel) {
   if (width > kMaxDimension || height > kMaxDimension) return false;
+  if (width * height > kMaxPixels) return false;
   const std::uint64_t rowBytes = (width * static_cast<std::uint64_t>(bitsPerPixel) + 31) / 32 * 4;
   return rowBytes * height <= kMaxPixelBytes;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@ inline constexpr std::string_view kStreamWriteError = "Stream write error";
 inline constexpr std::string_view kBitmapNotValid = "Bitmap image is not valid";
 inline constexpr std::string_view kIconNotValid = "Icon image is not valid";
 inline constexpr std::string_view kMetafileNotValid = "Metafile is not valid";
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
 
 inline std::string notAnIntegerMessage(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid integer value";
@@ -28,6 +31,14 @@ inline std::string cannotOpenMessage(std::string_view path, std::string_view sys
 }
 inline std::string cannotCreateMessage(std::string_view path, std::string_view systemText) {
   return "Cannot create file \"" + std::string(path) + "\". " + std::string(systemText);
+}
+
+// What a failed command tells the user: its message, or "Out of memory" when
+// an allocation failed, wherever that was. The short text needs no memory of
+// its own.
+inline std::string failureMessage(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return std::string(kOutOfMemory);
+  return failure.what();
 }
 
 // The text of the error box: a full stop is added when the last character

@@ -296,7 +296,7 @@ void TForm1::runCommand(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& error) {
-    failure = QString::fromStdString(errorBoxText(error.what()));
+    failure = QString::fromStdString(errorBoxText(failureMessage(error)));
   }
   // The views show what the command left, when the event loop runs again.
   for (TImage* view : {i1, imb, imn}) view->pictureChanged();

@@ -5,6 +5,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <new>
+
 TImage::TImage(QWidget* parent, const QRect& geometry, PictureSlot::Sizing sizing)
     : QWidget(parent), m_slot(geometry.width(), geometry.height(), sizing) {
   setGeometry(geometry);
@@ -30,9 +32,19 @@ void TImage::paintEvent(QPaintEvent* event) {
   const TPicture& picture = m_slot.Picture();
   if (picture.width() <= 0 || picture.height() <= 0) return;
   QPainter painter(this);
+  // Nothing may leave an event handler by exception. Where memory runs out
+  // (decoding a large icon), the view stays blank until it is painted again.
+  try {
+    paintPicture(painter, event->rect());
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void TImage::paintPicture(QPainter& painter, const QRect& rect) {
+  const TPicture& picture = m_slot.Picture();
   const QPoint origin = pictureOrigin();
   painter.translate(origin);
-  const QRect exposed = event->rect().translated(-origin);
+  const QRect exposed = rect.translated(-origin);
   if (const TBitmap* bitmap = picture.bitmap()) {
     paintTiles(painter, QSize(bitmap->width(), bitmap->height()), kTileSide, exposed,
                [bitmap](const QRect& area) { return renderBitmapRegion(*bitmap, area); });
@@ -68,14 +80,17 @@ void TImage::paintTiles(QPainter& painter, const QSize& size, int side, const QR
   }
 }
 
-const QImage& TImage::tile(int column, int row, const QRect& area,
-                           const std::function<QImage(const QRect&)>& render) {
+QImage TImage::tile(int column, int row, const QRect& area,
+                    const std::function<QImage(const QRect&)>& render) {
   const std::int64_t key = std::int64_t{row} << 32 | static_cast<std::uint32_t>(column);
   if (const auto found = m_tileIndex.find(key); found != m_tileIndex.end()) {
     m_tiles.splice(m_tiles.begin(), m_tiles, found->second);
     return m_tiles.front().image;
   }
   QImage image = render(area);
+  // Qt gives a null image when it has no memory for one: not kept, so the
+  // tile is made again at the next paint.
+  if (image.isNull()) return image;
   m_cachedBytes += image.sizeInBytes();
   m_tiles.push_front({key, std::move(image)});
   m_tileIndex[key] = m_tiles.begin();

@@ -36,12 +36,13 @@ class TImage : public QWidget {
   static constexpr std::int64_t kCacheBytes = 96ll << 20;
 
   QPoint pictureOrigin() const;
+  void paintPicture(QPainter& painter, const QRect& rect);
   // Paints the tiles of a picture of `size` that meet `exposed`; `render`
   // makes the image of one tile's area.
   void paintTiles(QPainter& painter, const QSize& size, int side, const QRect& exposed,
                   const std::function<QImage(const QRect&)>& render);
-  const QImage& tile(int column, int row, const QRect& area,
-                     const std::function<QImage(const QRect&)>& render);
+  QImage tile(int column, int row, const QRect& area,
+              const std::function<QImage(const QRect&)>& render);
 
   struct Tile {
     std::int64_t key;

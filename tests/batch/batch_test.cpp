@@ -7,6 +7,7 @@
 #include "picture/bmp_writer.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,64 @@ TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, row.message);
     EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
+  }
+}
+
+// Memory that runs out, for real: the tool runs with its address space
+// limited, and whichever allocation fails ends the command with one message.
+// The file claims 20000 x 15000 pixels at 24 bits (900 MB of rows) and holds
+// one byte of them, so the rows are allocated whole but hardly touched.
+TEST(BatchToolTest, AnAllocationThatFailsSaysOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+  TempFolder folder;
+  BmpBuilder large;
+  large.width = 20000;
+  large.height = 15000;
+  large.pixels = {0};
+  const std::string input = folder.write("large.bmp", large.bytes());
+  constexpr std::uint64_t kMegabyte = 1000 * 1000;
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::uint64_t addressSpace;
+  };
+  std::vector<Case> cases = {
+      {"the load's rows", {input}, 700 * kMegabyte},
+      // The loaded rows fit, a second copy does not.
+      {"the snapshot's copy at the first write", {input, "--scatter", "3", "--step-back"},
+       1100 * kMegabyte},
+      {"the blank bitmap of the view's size, at 32 bits", {input, "--step-back", "--frame", "3"},
+       1100 * kMegabyte},
+      {"the 24-bit copy that --render writes", {"--render", input}, 1100 * kMegabyte},
+  };
+#ifdef DAPPLIX_BATCH_DRAWS_GRAPHICS
+  // An enhanced metafile whose frame is 20000 x 15000 pixels at 96 per inch:
+  // its header (bounds, then the frame in hundredths of a millimetre, " EMF",
+  // version, size, records, handles, no description or palette, the device)
+  // and its end record.
+  std::vector<std::uint8_t> metafile;
+  for (std::uint32_t field : {1u, 88u, 0u, 0u, 19999u, 14999u, 0u, 0u, 529166u, 396875u}) {
+    BmpBuilder::put32(metafile, field);
+  }
+  for (std::uint32_t field : {0x464D4520u, 0x10000u, 108u, 2u, 1u, 0u, 0u, 0u}) {
+    BmpBuilder::put32(metafile, field);
+  }
+  for (std::uint32_t field : {1920u, 1080u, 508u, 286u, 14u, 20u, 0u, 16u, 20u}) {
+    BmpBuilder::put32(metafile, field);
+  }
+  cases.push_back({"a metafile's drawing", {"--render", folder.write("large.emf", metafile)},
+                   700 * kMegabyte});
+#endif
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = row.arguments;
+    arguments.insert(arguments.end(), {"-o", folder.path("out.bmp")});
+    const LimitedRun outcome = runWithAddressSpace(kBatch, arguments, row.addressSpace);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "Out of memory.\n");
     EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
   }
 }

@@ -570,11 +570,24 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
 
 TEST(BmpReaderTest, LimitsHoldTheLargestDesktopPictureAndNoMore) {
   using picture_limits::fitsPictureLimits;
-  EXPECT_TRUE(fitsPictureLimits(20000, 15000, 32));
   EXPECT_TRUE(fitsPictureLimits(1 << 20, 1, 32));
   EXPECT_FALSE(fitsPictureLimits(100000, 100000, 32));
   EXPECT_FALSE(fitsPictureLimits((1 << 20) + 1, 1, 1));
   EXPECT_FALSE(fitsPictureLimits(0xFFFFFFFFull, 0xFFFFFFFFull, 32));
+
+  // 20000 x 15000 fits at every depth, a row more at none, and LOAD refuses
+  // that with the reader's message.
+  for (const int depth : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(depth);
+    EXPECT_TRUE(fitsPictureLimits(20000, 15000, depth));
+    BmpBuilder file;
+    file.width = 20000;
+    file.height = 15001;
+    file.bitsPerPixel = static_cast<std::uint16_t>(depth);
+    if (depth <= 8) file.colorTable = {clWhite, clBlack};
+    file.pixels = {0x80};
+    EXPECT_EQ(loadFailure(file.bytes()), kNotValid);
+  }
 
   // A large claim within the limits is read as a short file.
   BmpBuilder file;
@@ -587,6 +600,28 @@ TEST(BmpReaderTest, LimitsHoldTheLargestDesktopPictureAndNoMore) {
   EXPECT_EQ(bitmap.pixel(0, 14999), clBlack);
   EXPECT_EQ(bitmap.pixel(1, 14999), clWhite);
   EXPECT_EQ(bitmap.pixel(19999, 0), clWhite);
+}
+
+// Pictures far larger in pixels than in bytes: each would load at once, and
+// an effect on it would hold the window for minutes.
+TEST(BmpReaderTest, PicturesBeyondThePixelLimitAreNotValid) {
+  BmpBuilder tiny;  // 66 bytes claiming 1048576 x 12288 pixels, 1.5 GiB of rows
+  tiny.width = 1 << 20;
+  tiny.height = 12288;
+  tiny.bitsPerPixel = 1;
+  tiny.colorTable = {clBlack, clWhite};
+  tiny.pixels = {0, 0, 0, 0};
+  ASSERT_EQ(tiny.bytes().size(), 66u);
+  EXPECT_EQ(loadFailure(tiny.bytes()), kNotValid);
+
+  BmpBuilder runLength;  // 8-bit run-length data, decoded at 32 bits
+  runLength.width = 30000;
+  runLength.height = 10001;
+  runLength.bitsPerPixel = 8;
+  runLength.compression = 1;
+  runLength.colorTable = {clWhite};
+  runLength.pixels = {0, 1};
+  EXPECT_EQ(loadFailure(runLength.bytes()), kNotValid);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "picture/picture_file.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_random_source.h"
 
@@ -393,6 +395,78 @@ TEST_F(FormTest, FailedLoadIsReportedAndChangesNothing) {
   EXPECT_EQ(errors, (Shown{{"ui_tests", "Unknown picture file extension (.png)"}}));
   EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{clWhite}}));
   EXPECT_TRUE(form.imn->Picture().empty());
+}
+
+// Memory that runs out, for real: the window's commands run in a child
+// process whose address space is then limited. The file claims 20000 x 15000
+// pixels at 24 bits (900 MB of rows) and holds one byte of them, so its rows
+// are allocated whole but hardly touched. Each failure shows "Out of memory"
+// and leaves the slots as any failure would.
+TEST_F(FormTest, CommandsThatRunOutOfMemorySaySoAndKeepTheSlots) {
+  QTemporaryDir folder;
+  BmpBuilder large;
+  large.width = 20000;
+  large.height = 15000;
+  large.pixels = {0};
+  const std::vector<std::uint8_t> bytes = large.bytes();
+  QFile file(QDir(folder.path()).filePath("large.bmp"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  file.close();
+  const TPicture small(makeRgbBitmap({{clWhite, clWhite}}));
+  form.i1->slot().assign(small);
+  form.imn->slot().assign(small);
+  constexpr std::uint64_t kRows = 900'000'000;
+
+  const std::string seen = inChildProcess([&] {
+    ::alarm(120);  // a hang fails the test instead of stalling it
+    const auto name = [&](const TImage* view) -> std::string {
+      const TPicture& picture = view->Picture();
+      if (picture.empty()) return "empty";
+      if (picture.bitmap()->sharesRowsWith(*small.bitmap())) return "the small picture";
+      return std::to_string(picture.width()) + " x " + std::to_string(picture.height());
+    };
+    std::string lines;
+    const auto step = [&](const char* what, QPushButton* button) {
+      if (button == form.Button1) answerFileDialog(file.fileName());
+      QTest::mouseClick(button, Qt::LeftButton);
+      QApplication::processEvents();  // the views repaint under the limit too
+      lines += std::string(what) + ": ";
+      for (const auto& [title, text] : errors) lines += text.toStdString() + " ";
+      errors.clear();
+      lines += "working " + name(form.i1) + ", snapshot " + name(form.imb) + ", initial " +
+               name(form.imn) + ", view " + std::to_string(form.i1->width()) + " x " +
+               std::to_string(form.i1->height()) + "\n";
+    };
+    limitAddressSpace(kRows / 2);
+    step("no room for one read", form.Button1);
+    limitAddressSpace(kRows * 3 / 2);
+    step("room for one read", form.Button1);
+    step("step back", form.Button7);
+    limitAddressSpace(kRows);
+    step("scatter on a blank bitmap of 1.2 GB", form.Button2);
+    limitAddressSpace(kRows * 3 / 2);
+    step("room for one read again", form.Button1);
+    // The snapshot shares the rows; the effect's first write must copy them.
+    step("scatter", form.Button2);
+    const bool unwritten =
+        form.i1->Picture().bitmap()->sharesRowsWith(*form.imb->Picture().bitmap());
+    return lines + (unwritten ? "unwritten" : "written");
+  });
+  EXPECT_EQ(seen,
+            "no room for one read: Out of memory. working the small picture, snapshot empty, "
+            "initial the small picture, view 2 x 1\n"
+            "room for one read: Out of memory. working 20000 x 15000, snapshot empty, "
+            "initial the small picture, view 20000 x 15000\n"
+            "step back: working empty, snapshot empty, initial the small picture, "
+            "view 20000 x 15000\n"
+            "scatter on a blank bitmap of 1.2 GB: Out of memory. working empty, snapshot empty, "
+            "initial the small picture, view 20000 x 15000\n"
+            "room for one read again: Out of memory. working 20000 x 15000, snapshot empty, "
+            "initial the small picture, view 20000 x 15000\n"
+            "scatter: Out of memory. working 20000 x 15000, snapshot 20000 x 15000, "
+            "initial the small picture, view 20000 x 15000\n"
+            "unwritten");
 }
 
 TEST_F(FormTest, HistoryButtonsBringBackTheirSlots) {
