@@ -168,7 +168,9 @@ void storePixel(std::uint8_t* pixel, std::uint32_t bgrx) {
 // decoders read such files, so this one does too, the same way: a run or
 // a literal keeps the pixels that fall inside the row and drops the rest,
 // a jump stops at the row's end or the picture's top, and data past the
-// top row is not drawn. Nothing is ever written outside the rows.
+// top row is not drawn. So no data makes the file not valid: the picture is
+// whatever the codes draw inside it. Nothing is ever written outside the
+// rows.
 class RleDecoder {
  public:
   RleDecoder(Encoding encoding, const std::array<std::uint32_t, 256>& colors,
