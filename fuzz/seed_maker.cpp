@@ -107,6 +107,25 @@ void writeBmpSeeds(const std::filesystem::path& folder) {
   rle24.pixels.insert(rle24.pixels.end(), literal.begin(), literal.end());
   rle24.pixels.insert(rle24.pixels.end(), {0, 1});  // end of bitmap
   write(folder / "rle24-os2.bmp", rle24.bytes());
+  // As real writers overshoot: rows coded out to their padded width, the
+  // last row as one run past it; an even 4-bit run one past an odd width.
+  BmpBuilder padded = rle8;
+  padded.width = 5;
+  padded.height = 2;
+  padded.pixels = {5, 1, 3, 2, 0, 0, 8, 3, 0, 0, 0, 1};
+  write(folder / "rle8-runs-into-padding.bmp", padded.bytes());
+  BmpBuilder oddWidth = rle4;
+  oddWidth.width = 5;
+  oddWidth.height = 2;
+  oddWidth.pixels = {4, 0x12, 2, 0x30, 0, 0, 6, 0x23, 0, 1};
+  write(folder / "rle4-even-run-past-odd-width.bmp", oddWidth.bytes());
+  // Headers and table, and no rows at all.
+  BmpBuilder noRows = plain(8);
+  noRows.pixels.clear();
+  write(folder / "no-rows.bmp", noRows.bytes());
+  BmpBuilder noRunLengthData = rle8;
+  noRunLengthData.pixels.clear();
+  write(folder / "rle8-no-data.bmp", noRunLengthData.bytes());
 
   BmpBuilder shortFile = plain(24);
   Bytes shortBytes = shortFile.bytes();

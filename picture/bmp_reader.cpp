@@ -161,9 +161,16 @@ void storePixel(std::uint8_t* pixel, std::uint32_t bgrx) {
 // Decodes run-length data into 32-bit rows, bottom row first. Pixels that
 // the data skips (with jumps, early line ends or an early end, with or
 // without its end-of-bitmap code) take the background colour: the file
-// gives the pixels it has. A run, a literal or a jump that would leave the
-// picture is damage, and the file is not valid: nothing is ever written
-// outside the rows.
+// gives the pixels it has.
+//
+// Common writers overshoot the row: one codes every row out to its padded
+// width, another ends an odd-width 4-bit row with a run of two. Desktop
+// decoders read such files, so this one does too, the same way: a run or
+// a literal keeps the pixels that fall inside the row and drops the rest,
+// a jump stops at the row's end or the picture's top, and data past the
+// top row is not drawn. So no data makes the file not valid: the picture is
+// whatever the codes draw inside it. Nothing is ever written outside the
+// rows.
 class RleDecoder {
  public:
   RleDecoder(Encoding encoding, const std::array<std::uint32_t, 256>& colors,
@@ -185,11 +192,11 @@ class RleDecoder {
     std::size_t at = 0;
     const std::size_t end = data.size();
     const std::size_t valueBytes = m_encoding == Encoding::Rle24 ? 3 : 1;
-    while (at < end) {
+    // Above the top row nothing more can be drawn, whatever the data holds.
+    while (at < end && m_y < m_height) {
       const std::uint8_t count = data[at++];
       if (count != 0) {
         if (end - at < valueBytes) return;
-        startRun(count);
         const std::uint8_t* value = data.data() + at;
         at += valueBytes;
         switch (m_encoding) {
@@ -213,13 +220,11 @@ class RleDecoder {
         return;
       } else if (escape == 2) {  // jump right and up
         if (end - at < 2) return;
-        // The position may reach the row's end or the picture's top, where
-        // nothing more can be drawn; past either the data is damaged.
-        if (m_x + data[at] > m_width || m_y + data[at + 1] > m_height) notValid();
-        moveTo(m_x + data[at], m_y + data[at + 1]);
+        // The rest of a row that a jump leaves is dropped, like the end of
+        // a run too long for it; the next end of line goes on above.
+        moveTo(std::min(m_x + data[at], m_width), std::min(m_y + data[at + 1], m_height));
         at += 2;
       } else {  // `escape` literal pixels, padded to a 16-bit boundary
-        startRun(escape);
         const std::size_t bytes = literalBytes(escape);
         const bool complete = end - at >= bytes;
         literal(escape, data.subspan(at, std::min(bytes, end - at)));
@@ -229,8 +234,9 @@ class RleDecoder {
     }
   }
 
-  // Moves forward to (x, y): the pixels passed over are skipped. Runs and
-  // moves only go right and up, so everything before the position is done.
+  // Moves forward to (x, y), at most to the row's end and the picture's
+  // top: the pixels passed over are skipped. Runs and moves only go right
+  // and up, so everything before the position is done.
   void moveTo(std::uint64_t x, std::uint64_t y) {
     fillSkippedUntil(std::min(y * m_width + x, m_width * m_height));
     m_x = x;
@@ -244,23 +250,24 @@ class RleDecoder {
     return bytes[0] | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16;
   }
-  void startRun(std::uint64_t count) {
-    if (m_y >= m_height || count > m_width - m_x) notValid();
-  }
+  // How many of `count` pixels from the position fall inside the row.
+  std::uint64_t insideTheRow(std::uint64_t count) const { return std::min(count, m_width - m_x); }
   std::uint8_t* position() { return m_rows.data() + (m_y * m_width + m_x) * 4; }
   // `count` pixels taking the two colours in turn (one colour: both alike).
   void fill(std::uint64_t count, std::uint32_t even, std::uint32_t odd) {
+    const std::uint64_t inside = insideTheRow(count);
     std::uint8_t* pixel = position();
-    for (std::uint64_t index = 0; index < count; ++index, pixel += 4) {
+    for (std::uint64_t index = 0; index < inside; ++index, pixel += 4) {
       const std::uint32_t bgrx = index % 2 == 0 ? even : odd;
       std::memcpy(pixel, &bgrx, 4);
     }
-    advance(count);
+    advance(inside);
   }
   void fill(std::uint64_t count, std::uint32_t bgrx) {
+    const std::uint64_t inside = insideTheRow(count);
     std::uint8_t* pixel = position();
-    for (std::uint64_t index = 0; index < count; ++index, pixel += 4) std::memcpy(pixel, &bgrx, 4);
-    advance(count);
+    for (std::uint64_t index = 0; index < inside; ++index, pixel += 4) std::memcpy(pixel, &bgrx, 4);
+    advance(inside);
   }
   void advance(std::uint64_t count) {
     m_x += count;
@@ -276,12 +283,13 @@ class RleDecoder {
         return count;
     }
   }
-  // The literal's pixels that `bytes` holds: all of them unless the data
-  // ends inside it.
+  // The literal's pixels that fall inside the row and that `bytes` holds:
+  // all of those unless the data ends inside it.
   void literal(std::uint8_t count, std::span<const std::uint8_t> bytes) {
+    const std::uint64_t inside = insideTheRow(count);
     std::uint8_t* pixel = position();
     std::uint64_t written = 0;
-    for (; written < count; ++written, pixel += 4) {
+    for (; written < inside; ++written, pixel += 4) {
       std::uint32_t bgrx;
       if (m_encoding == Encoding::Rle4) {
         if (written / 2 >= bytes.size()) break;
@@ -305,6 +313,8 @@ class RleDecoder {
   std::uint64_t m_width;
   std::uint64_t m_height;
   PixelRows& m_rows;
+  // The writing position: 0 <= m_x <= m_width, and m_y < m_height while
+  // anything is drawn.
   std::uint64_t m_x = 0;
   std::uint64_t m_y = 0;     // rows from the bottom
   std::uint64_t m_done = 0;  // pixels, counted from the bottom left, that are set
@@ -415,9 +425,10 @@ TBitmap readBmp(const ByteSource& file) {
                                                                  : fullTable;
   if (position + declaredEntries * entrySize > fileSize) streamReadError();
   if (declaredEntries > kMaxColorTableEntries) notValid();
-  // The rows start where bfOffBits says, never inside the headers, and the
-  // file must hold at least one byte of them.
-  if (pixelOffset < position || pixelOffset >= fileSize) notValid();
+  // The rows start where bfOffBits says, never inside the headers nor past
+  // the file's end. A file that ends right there holds no rows: it reads
+  // like any other short file.
+  if (pixelOffset < position || pixelOffset > fileSize) notValid();
   // Entries that reach into the pixel rows are not colours: a writer that
   // left out part of the table still points bfOffBits past the part it wrote.
   const std::uint64_t entries = std::min(declaredEntries, spaceBeforeRows);

@@ -1,14 +1,19 @@
 #include "picture/bmp_reader.h"
 
+#include "picture/bmp_writer.h"
 #include "picture/commands.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/load_failure.h"
+#include "tests/support/png_image.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -337,6 +342,177 @@ TEST(BmpReaderTest, DecodesRunLengthFilesIntoTheDisplayDepth) {
   }
 }
 
+// Rows spelled in letters, top row first: W white (index 0 of the tables
+// below), R red, G green, B blue, K black.
+std::vector<std::vector<TColor>> lettered(const std::vector<std::string>& rows) {
+  std::vector<std::vector<TColor>> colors;
+  for (const std::string& row : rows) {
+    colors.emplace_back();
+    for (char letter : row) {
+      colors.back().push_back(letter == 'R'   ? kRed
+                              : letter == 'G' ? kGreen
+                              : letter == 'B' ? kBlue
+                              : letter == 'K' ? clBlack
+                                              : clWhite);
+    }
+  }
+  return colors;
+}
+
+std::string repeated(std::size_t count, char letter) { return std::string(count, letter); }
+
+// Run-length data that reaches past a row's end or the picture's top, as
+// real writers make it or damage leaves it, reads the way desktop decoders
+// read it: pixels inside the row are kept and the rest dropped, a jump
+// stops at the row's end or the top, and nothing above the top row is
+// drawn. The decoder never writes outside the rows (the sanitizer build
+// runs these too).
+TEST(BmpReaderTest, RunLengthDataPastTheRowOrThePictureKeepsWhatFallsInside) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::uint16_t bitsPerPixel;
+    std::uint32_t compression;
+    std::vector<std::uint8_t> data;
+    std::vector<std::string> expected;  // top row first
+  };
+  const Case cases[] = {
+      // Every row coded out to its padded width: 37 pixels, 3 more, end of
+      // line; the last row as one run of 40.
+      {"8 bits: runs into the row's padding", 37, 2, 8, 1,
+       {37, 1, 3, 2, 0, 0, 40, 3, 0, 0, 0, 1},
+       {repeated(37, 'B'), repeated(37, 'R')}},
+      // The last run of 2 covers pixel 60, and pixel 61 past the end.
+      {"4 bits: an even run past an odd width", 61, 2, 4, 2,
+       {58, 0x11, 2, 0x12, 2, 0x30, 0, 0, 60, 0x22, 1, 0x30, 0, 1},
+       {repeated(60, 'G') + "B", repeated(59, 'R') + "GB"}},
+      {"8 bits: a literal past the row", 4, 2, 8, 1,
+       {0, 5, 1, 1, 2, 2, 3, 0,  // five pixels, padded to 16 bits
+        0, 0, 2, 3, 0, 1},
+       {"BBWW", "RRGG"}},
+      {"4 bits: an odd literal past the row", 3, 2, 4, 2,
+       {0, 5, 0x12, 0x31, 0x20, 0,  // five pixels in three bytes, padded
+        0, 0, 1, 0x30, 0, 1},
+       {"BWW", "RGB"}},
+      {"a run after the row is full is dropped, not carried over", 4, 2, 8, 1,
+       {6, 1, 2, 2, 0, 0, 1, 3, 0, 1},
+       {"BWWW", "RRRR"}},
+      {"rows past the top are not drawn", 2, 2, 8, 1,
+       {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 0, 2, 3, 0, 1},
+       {"GG", "RR"}},
+      {"a jump past the right edge drops the rest of the row", 4, 3, 8, 1,
+       {1, 1, 0, 2, 5, 0, 1, 2, 0, 0, 4, 3, 0, 0, 4, 1, 0, 1},
+       {"RRRR", "BBBB", "RWWW"}},
+      {"a jump past the right edge and up", 4, 3, 8, 1,
+       {1, 1, 0, 2, 5, 1, 1, 2, 0, 0, 4, 3, 0, 0, 4, 1, 0, 1},
+       {"BBBB", "WWWW", "RWWW"}},
+      {"a jump past the top ends the picture", 4, 2, 8, 1,
+       {1, 1, 0, 2, 0, 5, 1, 2, 0, 1},
+       {"WWWW", "RWWW"}},
+      {"4 bits: a jump of 255 right and 255 up", 3, 2, 4, 2,
+       {1, 0x10, 0, 2, 255, 255, 3, 0x22, 0, 1},
+       {"WWW", "RWW"}},
+      // The OS/2 24-bit encoding: three bytes a value, blue first.
+      {"24 bits: a run and a literal past the row", 2, 2, 24, 4,
+       {3, 0, 0, 0xFF, 0, 0,  // three red pixels; end of line
+        0, 3, 0xFF, 0, 0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,  // blue green white, padded
+        0, 1},
+       {"BG", "RR"}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.width = row.width;
+    file.height = row.height;
+    file.bitsPerPixel = row.bitsPerPixel;
+    file.compression = row.compression;
+    if (row.compression == 4) {
+      file.headerSize = 64;
+    } else {
+      file.colorTable = {clWhite, kRed, kGreen, kBlue};
+    }
+    file.pixels = row.data;
+    const std::vector<std::uint8_t> bytes = file.bytes();
+    const TBitmap bitmap = readBmp(bytes);
+    EXPECT_EQ(pixelsOf(bitmap), lettered(row.expected));
+    ASSERT_NE(bitmap.encodedFile(), nullptr);
+    EXPECT_EQ(*bitmap.encodedFile(), bytes);
+  }
+}
+
+// A file that ends right where its rows begin is a short file with no rows:
+// every pixel holds stored value 0, which is colour index 0 in an indexed
+// or run-length file and black otherwise.
+TEST(BmpReaderTest, AFileThatEndsWhereItsRowsBeginHasEveryPixelZero) {
+  struct Case {
+    const char* name;
+    std::uint32_t headerSize;
+    std::uint16_t bitsPerPixel;
+    std::uint32_t compression;
+    TColor expected;
+  };
+  const Case cases[] = {
+      {"4 bits", 40, 4, 0, kGreen},
+      {"8 bits, core header", 12, 8, 0, kGreen},
+      {"24 bits", 40, 24, 0, clBlack},
+      {"16 bits, bit fields", 40, 16, 3, clBlack},
+      {"8 bits, run-length", 40, 8, 1, kGreen},
+      {"4 bits, run-length", 40, 4, 2, kGreen},
+      {"24 bits, OS/2 run-length", 64, 24, 4, clBlack},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.headerSize = row.headerSize;
+    file.width = 3;
+    file.height = 2;
+    file.bitsPerPixel = row.bitsPerPixel;
+    file.compression = row.compression;
+    if (row.compression == 3) file.masks = kMasks565;
+    if (row.bitsPerPixel <= 8) file.colorTable.assign(std::size_t{1} << row.bitsPerPixel, kRed);
+    if (!file.colorTable.empty()) file.colorTable[0] = kGreen;
+    const std::vector<std::uint8_t> bytes = file.bytes();
+    ASSERT_EQ(bytes[10] | bytes[11] << 8, static_cast<int>(bytes.size()));  // bfOffBits
+    const TBitmap bitmap = readBmp(bytes);
+    const std::vector<TColor> sameColor(3, row.expected);
+    EXPECT_EQ(pixelsOf(bitmap), (std::vector<std::vector<TColor>>{sameColor, sameColor}));
+  }
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<TColor>> pixelsOf(const PngImage& image) {
+  std::vector<std::vector<TColor>> pixels(image.height, std::vector<TColor>(image.width));
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* rgba = image.at(x, y);
+      pixels[y][x] = rgbColor(rgba[0], rgba[1], rgba[2]);
+    }
+  }
+  return pixels;
+}
+
+// Files that ImageMagick and GIMP wrote, each beside the pixels Pillow
+// decodes from it (tests/data/bmp/README.md says how they were made).
+TEST(BmpReaderTest, RunLengthFilesFromRealWritersReadAsPillowReadsThem) {
+  for (const std::string name : {"imagemagick-rle8", "gimp-rle4"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = std::string(DAPPLIX_TEST_DATA_DIR) + "/bmp/";
+    const std::vector<std::uint8_t> bytes = fileBytes(folder + name + ".bmp");
+    const std::optional<PngImage> expected = readPng(folder + name + ".pillow.png");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(expected);
+    const TBitmap bitmap = readBmp(bytes);
+    EXPECT_EQ(pixelsOf(bitmap), pixelsOf(*expected));
+    // Saved untouched, the file's own bytes.
+    EXPECT_EQ(bmpFileContent(bitmap).bytes(), bytes);
+  }
+}
+
 // Damaged files, each with the message the user sees and the slots left as
 // they were. Every case was once a way for a reader to crash, loop or
 // allocate without limit.
@@ -348,16 +524,6 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
   const auto with = [](auto change) {
     BmpBuilder file = threeByTwoAt4Bits();
     change(file);
-    return file.bytes();
-  };
-  const auto rle8 = [](std::vector<std::uint8_t> data) {
-    BmpBuilder file;
-    file.width = 4;
-    file.height = 2;
-    file.bitsPerPixel = 8;
-    file.compression = 1;
-    file.colorTable = {clWhite, kRed};
-    file.pixels = std::move(data);
     return file.bytes();
   };
   const auto patched = [](std::vector<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
@@ -414,6 +580,15 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
       {"depth 2", with([](BmpBuilder& f) { f.bitsPerPixel = 2; }), kNotValid},
       {"depth 64", with([](BmpBuilder& f) { f.bitsPerPixel = 64; }), kNotValid},
       {"run-length 8 at 4 bits", with([](BmpBuilder& f) { f.compression = 1; }), kNotValid},
+      {"run-length 4 at 8 bits", with([](BmpBuilder& f) {
+         f.bitsPerPixel = 8;
+         f.compression = 2;
+       }), kNotValid},
+      {"OS/2 run-length 24 at 8 bits", with([](BmpBuilder& f) {
+         f.headerSize = 64;
+         f.bitsPerPixel = 8;
+         f.compression = 4;
+       }), kNotValid},
       {"bit fields at 4 bits", with([](BmpBuilder& f) { f.compression = 3; }), kNotValid},
       {"embedded JPEG", with([](BmpBuilder& f) { f.compression = 4; }), kNotValid},
       {"unknown compression", with([](BmpBuilder& f) { f.compression = 9; }), kNotValid},
@@ -431,17 +606,15 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
        }),
        kNotValid},
       {"offset past the end", with([](BmpBuilder& f) { f.pixelOffset = 4000; }), kNotValid},
-      {"offset at the end", with([](BmpBuilder& f) { f.pixelOffset = 14 + 40 + 12 + 8; }), kNotValid},
+      {"offset one past the end",
+       with([](BmpBuilder& f) { f.pixelOffset = 14 + 40 + 12 + 8 + 1; }), kNotValid},
       {"offset inside the header", with([](BmpBuilder& f) { f.pixelOffset = 20; }), kNotValid},
+      // Run-length data is stored bottom row first; a top-down height
+      // leaves no order to decode it in.
       {"top-down run-length", with([](BmpBuilder& f) {
          f.height = -2;
          f.compression = 2;
        }), kNotValid},
-      {"run past the row's end", rle8({5, 1, 0, 1}), kNotValid},
-      {"literal past the row's end", rle8({0, 5, 1, 1, 1, 1, 1, 0, 0, 1}), kNotValid},
-      {"jump past the right edge", rle8({0, 2, 5, 0, 0, 1}), kNotValid},
-      {"jump past the top", rle8({0, 2, 0, 3, 0, 1}), kNotValid},
-      {"pixels above the top row", rle8({4, 1, 0, 0, 4, 1, 0, 0, 1, 1, 0, 1}), kNotValid},
 
       // Claims no file of this size can back, checked before anything is
       // allocated; sizes are worked out in 64 bits, so no product wraps.
@@ -492,31 +665,6 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
          file.compression = 1;
          file.colorTable = {clWhite};
          file.pixels = {0, 1};
-         return file.bytes();
-       }(), kNotValid},
-
-      // Runs and jumps past the row or the picture, at 4 bits and in the
-      // OS/2 24-bit encoding.
-      {"4 bits: run past the row's end", with([](BmpBuilder& f) {
-         f.compression = 2;
-         f.pixels = {4, 0x12, 0, 1};
-       }), kNotValid},
-      {"4 bits: literal past the row's end", with([](BmpBuilder& f) {
-         f.compression = 2;
-         f.pixels = {0, 4, 0x12, 0x12, 0, 1};
-       }), kNotValid},
-      {"4 bits: jump past the top", with([](BmpBuilder& f) {
-         f.compression = 2;
-         f.pixels = {0, 2, 1, 3, 0, 1};
-       }), kNotValid},
-      {"8 bits: a run after the row is full, without an end of line", rle8({4, 1, 1, 1, 0, 1}), kNotValid},
-      {"8 bits: jump of 255 right and 255 up", rle8({0, 2, 255, 255, 0, 1}), kNotValid},
-      {"24 bits: run past the row's end", [] {
-         BmpBuilder file;
-         file.headerSize = 64;
-         file.width = 2;
-         file.compression = 4;
-         file.pixels = {3, 1, 2, 3, 0, 1};
          return file.bytes();
        }(), kNotValid},
 

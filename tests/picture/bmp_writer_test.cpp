@@ -211,34 +211,68 @@ TEST(BmpWriterTest, AnIndexedBitmapWithoutColoursGetsTheDepthsTableInBlack) {
   }
 }
 
+// Also for files whose runs reach past a row or the top, and for one that
+// ends where its rows begin.
 TEST(BmpWriterTest, ARunLengthFileIsWrittenUnchangedUntilItsFirstPixelWrite) {
-  BmpBuilder file;
-  file.width = 3;
-  file.height = 2;
-  file.bitsPerPixel = 8;
-  file.compression = 1;
-  file.colorTable = {clWhite, kRed, kGreen, kBlue};
-  file.xPixelsPerMeter = 2835;
-  file.colorsImportant = 3;
-  file.pixels = {3, 1, 0, 0, 1, 2, 2, 3, 0, 1};  // bottom red; top green blue blue
-  const std::vector<std::uint8_t> bytes = file.bytes();
-  TBitmap bitmap = readBmp(bytes);
-  EXPECT_EQ(written(bitmap), bytes);
-  const TBitmap copy = bitmap;
+  // Pixel rows at 32 bits, blue green red 0, bottom row first.
+  const auto displayRows = [](const std::vector<std::vector<TColor>>& topFirst) {
+    std::vector<std::uint8_t> rows;
+    for (auto row = topFirst.rbegin(); row != topFirst.rend(); ++row) {
+      for (TColor color : *row) {
+        rows.insert(rows.end(), {blueOf(color), greenOf(color), redOf(color), 0});
+      }
+    }
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t bitsPerPixel;
+    std::uint32_t compression;
+    std::vector<std::uint8_t> data;
+    std::vector<std::vector<TColor>> edited;  // after blue at the bottom left, top row first
+  };
+  const Case cases[] = {
+      {"runs that fill the rows", 8, 1,
+       {3, 1, 0, 0, 1, 2, 2, 3, 0, 1},  // bottom red; top green blue blue
+       {{kGreen, kBlue, kBlue}, {kBlue, kRed, kRed}}},
+      {"runs past the row's end and the top", 8, 1,
+       {5, 1, 0, 0, 1, 2, 4, 3, 0, 0, 3, 1, 0, 1},
+       {{kGreen, kBlue, kBlue}, {kBlue, kRed, kRed}}},
+      {"4 bits: an even run past the odd width", 4, 2,
+       {4, 0x11, 0, 0, 1, 0x20, 2, 0x33, 0, 1},
+       {{kGreen, kBlue, kBlue}, {kBlue, kRed, kRed}}},
+      {"no pixel data", 8, 1, {},
+       {{clWhite, clWhite, clWhite}, {kBlue, clWhite, clWhite}}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    BmpBuilder file;
+    file.width = 3;
+    file.height = 2;
+    file.bitsPerPixel = row.bitsPerPixel;
+    file.compression = row.compression;
+    file.colorTable = {clWhite, kRed, kGreen, kBlue};
+    file.xPixelsPerMeter = 2835;
+    file.colorsImportant = 3;
+    file.pixels = row.data;
+    const std::vector<std::uint8_t> bytes = file.bytes();
+    TBitmap bitmap = readBmp(bytes);
+    EXPECT_EQ(written(bitmap), bytes);
+    const TBitmap copy = bitmap;
 
-  bitmap.setPixel(0, 1, kBlue);
-  // Uncompressed now, in the display's depth, with the file's table.
-  BmpBuilder expected;
-  expected.width = 3;
-  expected.height = 2;
-  expected.bitsPerPixel = 32;
-  expected.colorTable = file.colorTable;
-  expected.xPixelsPerMeter = 2835;
-  expected.colorsImportant = 3;
-  expected.pixels = {0xFF, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0,    // bottom: blue red red
-                     0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};  // top: green blue blue
-  EXPECT_EQ(written(bitmap), expected.bytes());
-  EXPECT_EQ(written(copy), bytes);
+    bitmap.setPixel(0, 1, kBlue);
+    // Uncompressed now, in the display's depth, with the file's table.
+    BmpBuilder expected;
+    expected.width = 3;
+    expected.height = 2;
+    expected.bitsPerPixel = 32;
+    expected.colorTable = file.colorTable;
+    expected.xPixelsPerMeter = 2835;
+    expected.colorsImportant = 3;
+    expected.pixels = displayRows(row.edited);
+    EXPECT_EQ(written(bitmap), expected.bytes());
+    EXPECT_EQ(written(copy), bytes);
+  }
 }
 
 TEST(BmpWriterTest, AnEmptyBitmapIsAnEmptyFile) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,17 +217,19 @@ TEST(BmpSuiteTest, BadFilesFailWithALoaderMessageOrLoadSafely) {
       {"badheadersize.bmp", ""},  // any size of 40 and more is an info header
       {"badpalettesize.bmp", std::string(kStreamReadError)},  // ends inside its claimed table
       {"badplanes.bmp", notValid},
-      {"badrle.bmp", notValid},
-      {"badrle4.bmp", notValid},
-      {"badrle4bis.bmp", notValid},
-      {"badrle4ter.bmp", notValid},
-      {"badrlebis.bmp", notValid},
-      {"badrleter.bmp", notValid},
+      // Runs one pixel too long and jumps off the picture: what falls
+      // inside is drawn, the rest dropped.
+      {"badrle.bmp", ""},
+      {"badrle4.bmp", ""},
+      {"badrle4bis.bmp", ""},
+      {"badrle4ter.bmp", ""},
+      {"badrlebis.bmp", ""},
+      {"badrleter.bmp", ""},
       {"badwidth.bmp", notValid},
       {"pal8badindex.bmp", ""},  // indexes past the table read as black
       {"reallybig.bmp", notValid},
       {"rgb16-880.bmp", ""},  // an empty mask is a channel that is always 0
-      {"rletopdown.bmp", notValid},
+      {"rletopdown.bmp", notValid},  // run-length data is stored bottom row first
       {"shortfile.bmp", ""},  // a short file gives the rows it has
   };
   EXPECT_EQ(std::size(cases), 20u);
@@ -261,6 +264,24 @@ TEST(BmpSuiteTest, BadFilesThatLoadShowWhatTheyHold) {
       const std::size_t byte = static_cast<std::size_t>(storedRow) * 16 + x / 8;
       const TColor expected = byte < 211 ? wholeBitmap.pixel(x, y) : indexZero;
       ASSERT_EQ(shortBitmap.pixel(x, y), expected) << x << "," << y;
+    }
+  }
+
+  // Jumps past the right edge in rows 21 to 42 from the top: the rest of
+  // each such row is dropped, and every row the damage does not reach, above
+  // it as below, shows the good picture.
+  for (const auto& [file, reference] :
+       {std::pair{"badrlebis.bmp", "pal8.png"}, std::pair{"badrle4bis.bmp", "pal4.png"}}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(loadIntoFullSlots(kSuite + "/b/" + file, &picture), "");
+    const auto expected = readPng(kSuite + "/html/" + reference);
+    ASSERT_TRUE(expected);
+    for (int y = 0; y < 64; ++y) {
+      if (y >= 21 && y <= 42) continue;
+      for (int x = 0; x < 127; ++x) {
+        const std::uint8_t* rgb = expected->at(x, y);
+        ASSERT_EQ(picture.bitmap()->pixel(x, y), rgbColor(rgb[0], rgb[1], rgb[2])) << x << "," << y;
+      }
     }
   }
 
