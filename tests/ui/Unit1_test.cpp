@@ -1,11 +1,7 @@
 #include "ui/Unit1.h"
 
-#include "picture/picture_file.h"
-#include "tests/support/bitmaps.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/child_process.h"
-#include "tests/support/modal_answer.h"
-#include "tests/support/scripted_random_source.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileDialog>
@@ -17,10 +13,16 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <numeric>
+
+#include "picture/picture_file.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/scripted_random_source.h"
 
 using Pixels = std::vector<std::vector<TColor>>;
 
@@ -30,14 +32,22 @@ enum class Kind { Panel, Button, Label, Bevel, Edit, ColorList, Gauge, Image };
 
 bool isKind(QWidget* control, Kind kind) {
   switch (kind) {
-    case Kind::Panel: return control->objectName() == "Panel1" && dynamic_cast<QFrame*>(control);
-    case Kind::Button: return dynamic_cast<QPushButton*>(control) != nullptr;
-    case Kind::Label: return dynamic_cast<QLabel*>(control) != nullptr;
-    case Kind::Bevel: return dynamic_cast<QFrame*>(control) != nullptr && !dynamic_cast<QLabel*>(control);
-    case Kind::Edit: return dynamic_cast<QLineEdit*>(control) != nullptr;
-    case Kind::ColorList: return dynamic_cast<TColorBox*>(control) != nullptr;
-    case Kind::Gauge: return dynamic_cast<TGauge*>(control) != nullptr;
-    case Kind::Image: return dynamic_cast<TImage*>(control) != nullptr;
+    case Kind::Panel:
+      return control->objectName() == "Panel1" && dynamic_cast<QFrame*>(control);
+    case Kind::Button:
+      return dynamic_cast<QPushButton*>(control) != nullptr;
+    case Kind::Label:
+      return dynamic_cast<QLabel*>(control) != nullptr;
+    case Kind::Bevel:
+      return dynamic_cast<QFrame*>(control) != nullptr && !dynamic_cast<QLabel*>(control);
+    case Kind::Edit:
+      return dynamic_cast<QLineEdit*>(control) != nullptr;
+    case Kind::ColorList:
+      return dynamic_cast<TColorBox*>(control) != nullptr;
+    case Kind::Gauge:
+      return dynamic_cast<TGauge*>(control) != nullptr;
+    case Kind::Image:
+      return dynamic_cast<TImage*>(control) != nullptr;
   }
   return false;
 }
@@ -371,7 +381,8 @@ TEST_F(FormTest, NoPopupOfADialogOutlivesItAndTheNextClickReachesItsButton) {
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      EXPECT_FALSE(widget->isVisible() && widget->windowType() == Qt::Popup) << widget->metaObject()->className();
+      EXPECT_FALSE(widget->isVisible() && widget->windowType() == Qt::Popup)
+          << widget->metaObject()->className();
     }
 
     form.imb->slot().assign(TPicture(makeRgbBitmap({{0x00FF00}})));
@@ -418,7 +429,11 @@ TEST_F(FormTest, CommandsThatRunOutOfMemorySaySoAndKeepTheSlots) {
   form.imn->slot().assign(small);
   constexpr std::uint64_t kRows = 900'000'000;
 
-  const std::string seen = inChildProcess([&] {
+  // A forked copy of this process would inherit Qt's drawing threads as
+  // bookkeeping without the threads, and hang on the first large fill; a
+  // fresh process has its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto commands = [&] {
     ::alarm(120);  // a hang fails the test instead of stalling it
     const auto name = [&](const TImage* view) -> std::string {
       const TPicture& picture = view->Picture();
@@ -452,21 +467,29 @@ TEST_F(FormTest, CommandsThatRunOutOfMemorySaySoAndKeepTheSlots) {
     const bool unwritten =
         form.i1->Picture().bitmap()->sharesRowsWith(*form.imb->Picture().bitmap());
     return lines + (unwritten ? "unwritten" : "written");
-  });
-  EXPECT_EQ(seen,
-            "no room for one read: Out of memory. working the small picture, snapshot empty, "
-            "initial the small picture, view 2 x 1\n"
-            "room for one read: Out of memory. working 20000 x 15000, snapshot empty, "
-            "initial the small picture, view 20000 x 15000\n"
-            "step back: working empty, snapshot empty, initial the small picture, "
-            "view 20000 x 15000\n"
-            "scatter on a blank bitmap of 1.2 GB: Out of memory. working empty, snapshot empty, "
-            "initial the small picture, view 20000 x 15000\n"
-            "room for one read again: Out of memory. working 20000 x 15000, snapshot empty, "
-            "initial the small picture, view 20000 x 15000\n"
-            "scatter: Out of memory. working 20000 x 15000, snapshot 20000 x 15000, "
-            "initial the small picture, view 20000 x 15000\n"
-            "unwritten");
+  };
+  const std::string expected =
+      "no room for one read: Out of memory. working the small picture, snapshot empty, "
+      "initial the small picture, view 2 x 1\n"
+      "room for one read: Out of memory. working 20000 x 15000, snapshot empty, "
+      "initial the small picture, view 20000 x 15000\n"
+      "step back: working empty, snapshot empty, initial the small picture, "
+      "view 20000 x 15000\n"
+      "scatter on a blank bitmap of 1.2 GB: Out of memory. working empty, snapshot empty, "
+      "initial the small picture, view 20000 x 15000\n"
+      "room for one read again: Out of memory. working 20000 x 15000, snapshot empty, "
+      "initial the small picture, view 20000 x 15000\n"
+      "scatter: Out of memory. working 20000 x 15000, snapshot 20000 x 15000, "
+      "initial the small picture, view 20000 x 15000\n"
+      "unwritten";
+  EXPECT_EXIT(
+      {
+        const std::string seen = commands();
+        std::fprintf(stderr, "[%s]\n", seen.c_str());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), testing::HasSubstr("[" + expected + "]"));
 }
 
 TEST_F(FormTest, HistoryButtonsBringBackTheirSlots) {
