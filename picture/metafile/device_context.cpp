@@ -4,21 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+#include "picture/limits.h"
 
-// What one metafile may make the player hold or draw. Far above what real
-// drawings use, low enough that a hostile file cannot exhaust memory or make
-// the painter work for minutes.
-constexpr std::size_t kMaxObjects = std::size_t{1} << 16;
-constexpr std::size_t kMaxSavedStates = 1024;
-constexpr std::size_t kMaxClipSteps = 16;
-// Device pixels; a point farther out than this is not drawn at all.
-constexpr double kMaxCoordinate = 1 << 22;
-constexpr double kMaxPenWidth = 1 << 14;
-constexpr double kMaxFontHeight = 1 << 14;
-// Pixels decoded from the file's bitmaps, whether drawn or kept in pattern
-// brushes: 64 million, 256 MiB as RGBA.
-constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 26;
+namespace {
 
 constexpr double kDefaultFontHeight = 16;  // pixels, cell height
 
@@ -51,12 +39,6 @@ constexpr std::uint32_t kRopPatternCopy = 0xF0;
 constexpr std::uint32_t kStockFlag = 0x80000000;
 
 constexpr double kFullTurn = 2 * std::numbers::pi;
-
-double length(PointF vector) { return std::hypot(vector.x, vector.y); }
-
-PointF plus(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
-PointF minus(PointF a, PointF b) { return {a.x - b.x, a.y - b.y}; }
-PointF times(PointF a, double factor) { return {a.x * factor, a.y * factor}; }
 
 GdiObject stockObject(std::uint32_t number) {
   const auto brush = [](LogicalBrush::Style style, TColor color) {
@@ -116,14 +98,14 @@ DeviceContext::DeviceContext(MetafileCanvas& canvas, const Transform& playback,
     : m_canvas(canvas),
       m_playback(playback),
       m_edges(edges),
-      m_imagePixelsLeft(kMaxImagePixelsPerPlayback) {
+      m_imagePixelsLeft(picture_limits::kMaxImagePixelsPerPlayback) {
   m_state.mapping = Mapping(resolution);
 }
 
 // ---------------------------------------------------------------- state
 
 void DeviceContext::save() {
-  if (m_saved.size() < kMaxSavedStates) m_saved.push_back(m_state);
+  if (m_saved.size() < picture_limits::kMaxSavedStates) m_saved.push_back(m_state);
 }
 
 void DeviceContext::restore(std::int32_t which) {
@@ -151,13 +133,15 @@ void DeviceContext::setArcDirection(std::uint32_t direction) {
 }
 
 void DeviceContext::setMiterLimit(double limit) {
-  if (std::isfinite(limit) && limit >= 1) m_state.miterLimit = std::min(limit, 1000.0);
+  if (std::isfinite(limit) && limit >= 1)
+    m_state.miterLimit = std::min(limit, picture_limits::kMaxMiterLimit);
 }
 
 // ---------------------------------------------------------------- objects
 
 void DeviceContext::storeObject(std::uint32_t index, GdiObject object) {
-  if (index == 0 || (index & kStockFlag) != 0 || index >= kMaxObjects) return;
+  if (index == 0 || (index & kStockFlag) != 0 || index >= picture_limits::kMaxMetafileObjects)
+    return;
   if (index >= m_objects.size()) m_objects.resize(index + 1);
   m_objects[index] = std::move(object);
 }
@@ -167,7 +151,7 @@ void DeviceContext::addObject(GdiObject object) {
                                  [](const auto& slot) { return !slot.has_value(); });
   if (free != m_objects.end()) {
     *free = std::move(object);
-  } else if (m_objects.size() < kMaxObjects) {
+  } else if (m_objects.size() < picture_limits::kMaxMetafileObjects) {
     m_objects.emplace_back(std::move(object));
   }
 }
@@ -201,8 +185,7 @@ Transform DeviceContext::toDevice() const {
 
 std::optional<PointF> DeviceContext::devicePoint(PointF logical) const {
   const PointF point = toDevice().map(logical);
-  if (!(std::abs(point.x) <= kMaxCoordinate) || !(std::abs(point.y) <= kMaxCoordinate))
-    return std::nullopt;
+  if (!withinDeviceReach(point)) return std::nullopt;
   return point;
 }
 
@@ -229,7 +212,7 @@ std::optional<BoxFrame> DeviceContext::boxFrame(const Box& logical, bool forFigu
   const std::optional<PointF> topRight = devicePoint({box.right, box.top});
   const std::optional<PointF> bottomLeft = devicePoint({box.left, box.bottom});
   if (!topLeft || !topRight || !bottomLeft) return std::nullopt;
-  BoxFrame frame{*topLeft, minus(*topRight, *topLeft), minus(*bottomLeft, *topLeft)};
+  BoxFrame frame{*topLeft, *topRight - *topLeft, *bottomLeft - *topLeft};
   if (forFigure && m_edges == Edges::ExcludeRightBottom && toDevice().axisAligned()) {
     const double left = std::min(topLeft->x, topRight->x);
     const double top = std::min(topLeft->y, bottomLeft->y);
@@ -257,7 +240,7 @@ std::optional<StrokeStyle> DeviceContext::stroke() const {
   // A geometric pen's width is a length along the x axis.
   double width = pen.geometric ? length(toDevice().mapVector({pen.width, 0})) : 0;
   if (!(width >= 1)) width = 0;
-  style.width = std::min(width, kMaxPenWidth);
+  style.width = std::min(width, picture_limits::kMaxPenWidth);
   switch (pen.style) {
     case LogicalPen::Style::Dash:
       style.dash = StrokeStyle::Dash::Dash;
@@ -733,7 +716,7 @@ void DeviceContext::selectClipPath(std::uint32_t mode) {
 
 void DeviceContext::changeClip(ClipStep::Operation operation, DevicePath area, bool replace) {
   if (replace) m_state.clip.clear();
-  if (m_state.clip.size() >= kMaxClipSteps) return;
+  if (m_state.clip.size() >= picture_limits::kMaxClipSteps) return;
   m_state.clip.push_back({operation, std::move(area), m_state.fillRule});
   m_state.clipVersion = m_nextClipVersion++;
   publishClip();
@@ -764,7 +747,7 @@ void DeviceContext::excludeClipRect(const Box& box) {
 void DeviceContext::offsetClip(double x, double y) {
   if (m_state.clip.empty()) return;
   const PointF offset = toDevice().mapVector({x, y});
-  if (!(std::abs(offset.x) <= kMaxCoordinate) || !(std::abs(offset.y) <= kMaxCoordinate)) return;
+  if (!withinDeviceReach(offset)) return;
   for (ClipStep& step : m_state.clip) step.area.translate(offset.x, offset.y);
   m_state.clipVersion = m_nextClipVersion++;
   publishClip();
@@ -783,10 +766,9 @@ void DeviceContext::selectClipRectangles(std::span<const Box> rectangles, std::u
     const PointF topRight = m_playback.map({rectangle.right, rectangle.top});
     const PointF bottomLeft = m_playback.map({rectangle.left, rectangle.bottom});
     for (PointF corner : {topLeft, topRight, bottomLeft}) {
-      if (!(std::abs(corner.x) <= kMaxCoordinate) || !(std::abs(corner.y) <= kMaxCoordinate))
-        return;
+      if (!withinDeviceReach(corner)) return;
     }
-    area.append(rectangleFigure({topLeft, minus(topRight, topLeft), minus(bottomLeft, topLeft)}));
+    area.append(rectangleFigure({topLeft, topRight - topLeft, bottomLeft - topLeft}));
   }
   // The rectangles of a region do not overlap; winding keeps them whole.
   const FillRule rule = m_state.fillRule;
@@ -854,7 +836,7 @@ void DeviceContext::text(const TextOutput& output) {
   run.font.underline = font.underline;
   run.font.strikeOut = font.strikeOut;
   run.font.family = font.family;
-  if (!(run.font.height >= 0.5 && run.font.height <= kMaxFontHeight)) return;
+  if (!(run.font.height >= 0.5 && run.font.height <= picture_limits::kMaxFontHeight)) return;
   run.color = m_state.textColor;
   if (m_state.opaqueBackground) run.background = m_state.backgroundColor;
   if (output.advances.size() == output.text.size()) {
@@ -878,8 +860,8 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
   const auto bottomLeft = devicePoint({at.x, at.y + output.destinationHeight});
   if (!topLeft || !topRight || !bottomLeft) return;
   PointF origin = *topLeft;
-  PointF across = minus(*topRight, *topLeft);
-  PointF down = minus(*bottomLeft, *topLeft);
+  PointF across = *topRight - *topLeft;
+  PointF down = *bottomLeft - *topLeft;
   const std::uint32_t operation = (output.rasterOperation >> 16) & 0xFF;
 
   if (!output.bitmap) {
@@ -912,14 +894,14 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
   if (sourceWidth < 0) {
     sourceX += sourceWidth;
     sourceWidth = -sourceWidth;
-    origin = plus(origin, across);
-    across = times(across, -1);
+    origin = origin + across;
+    across = across * -1;
   }
   if (sourceHeight < 0) {
     sourceY += sourceHeight;
     sourceHeight = -sourceHeight;
-    origin = plus(origin, down);
-    down = times(down, -1);
+    origin = origin + down;
+    down = down * -1;
   }
   if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
   if (output.sourceYFromBottom && bitmap.rowOrder() == RowOrder::BottomUp)
@@ -935,10 +917,10 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
   placement.sourceY = top;
   placement.sourceWidth = right - left;
   placement.sourceHeight = bottom - top;
-  placement.topLeft = plus(origin, plus(times(across, (left - sourceX) / sourceWidth),
-                                        times(down, (top - sourceY) / sourceHeight)));
-  placement.topRight = plus(placement.topLeft, times(across, (right - left) / sourceWidth));
-  placement.bottomLeft = plus(placement.topLeft, times(down, (bottom - top) / sourceHeight));
+  placement.topLeft = origin + (across * ((left - sourceX) / sourceWidth) +
+                                down * ((top - sourceY) / sourceHeight));
+  placement.topRight = placement.topLeft + across * ((right - left) / sourceWidth);
+  placement.bottomLeft = placement.topLeft + down * ((bottom - top) / sourceHeight);
   placement.opacity = std::clamp(output.opacity, 0.0, 1.0);
 
   RgbaImage image = rgbaFromBitmap(bitmap, output.alpha);
