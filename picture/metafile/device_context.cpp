@@ -35,61 +35,7 @@ constexpr std::uint32_t kRopBlackness = 0x00;
 constexpr std::uint32_t kRopWhiteness = 0xFF;
 constexpr std::uint32_t kRopPatternCopy = 0xF0;
 
-// Stock objects.
-constexpr std::uint32_t kStockFlag = 0x80000000;
-
 constexpr double kFullTurn = 2 * std::numbers::pi;
-
-GdiObject stockObject(std::uint32_t number) {
-  const auto brush = [](LogicalBrush::Style style, TColor color) {
-    LogicalBrush made;
-    made.style = style;
-    made.color = color;
-    return made;
-  };
-  const auto pen = [](LogicalPen::Style style, TColor color) {
-    LogicalPen made;
-    made.style = style;
-    made.color = color;
-    return made;
-  };
-  switch (number) {
-    case 0:
-    case 18:  // DC_BRUSH, white until set
-      return brush(LogicalBrush::Style::Solid, clWhite);
-    case 1:
-      return brush(LogicalBrush::Style::Solid, 0xC0C0C0);
-    case 2:
-      return brush(LogicalBrush::Style::Solid, 0x808080);
-    case 3:
-      return brush(LogicalBrush::Style::Solid, 0x404040);
-    case 4:
-      return brush(LogicalBrush::Style::Solid, clBlack);
-    case 5:
-      return brush(LogicalBrush::Style::Null, clBlack);
-    case 6:
-      return pen(LogicalPen::Style::Solid, clWhite);
-    case 7:
-    case 19:  // DC_PEN, black until set
-      return pen(LogicalPen::Style::Solid, clBlack);
-    case 8:
-      return pen(LogicalPen::Style::Null, clBlack);
-    case 10:
-    case 11:
-    case 16: {
-      LogicalFont font;
-      font.family = LogicalFont::Family::Monospace;
-      return font;
-    }
-    case 12:
-    case 13:
-    case 14:
-    case 17:
-      return LogicalFont{};
-    default:
-      return std::monostate{};
-  }
-}
 
 }  // namespace
 
@@ -139,42 +85,12 @@ void DeviceContext::setMiterLimit(double limit) {
 
 // ---------------------------------------------------------------- objects
 
-void DeviceContext::storeObject(std::uint32_t index, GdiObject object) {
-  if (index == 0 || (index & kStockFlag) != 0 || index >= picture_limits::kMaxMetafileObjects)
-    return;
-  if (index >= m_objects.size()) m_objects.resize(index + 1);
-  m_objects[index] = std::move(object);
-}
-
-void DeviceContext::addObject(GdiObject object) {
-  const auto free = std::find_if(m_objects.begin(), m_objects.end(),
-                                 [](const auto& slot) { return !slot.has_value(); });
-  if (free != m_objects.end()) {
-    *free = std::move(object);
-  } else if (m_objects.size() < picture_limits::kMaxMetafileObjects) {
-    m_objects.emplace_back(std::move(object));
-  }
-}
-
 void DeviceContext::selectObject(std::uint32_t index) {
-  GdiObject stock;
-  const GdiObject* object = nullptr;
-  if ((index & kStockFlag) != 0) {
-    stock = stockObject(index & ~kStockFlag);
-    object = &stock;
-  } else if (index < m_objects.size() && m_objects[index]) {
-    object = &*m_objects[index];
-  }
-  if (object == nullptr) return;
-  if (const auto* pen = std::get_if<LogicalPen>(object)) m_state.pen = *pen;
-  if (const auto* brush = std::get_if<LogicalBrush>(object)) m_state.brush = *brush;
-  if (const auto* font = std::get_if<LogicalFont>(object)) m_state.font = *font;
-}
-
-// The selected copies stay in use, as a desktop keeps a deleted object
-// that is still selected.
-void DeviceContext::deleteObject(std::uint32_t index) {
-  if (index < m_objects.size()) m_objects[index].reset();
+  const std::optional<GdiObject> object = m_objects.find(index);
+  if (!object) return;
+  if (const auto* pen = std::get_if<LogicalPen>(&*object)) m_state.pen = *pen;
+  if (const auto* brush = std::get_if<LogicalBrush>(&*object)) m_state.brush = *brush;
+  if (const auto* font = std::get_if<LogicalFont>(&*object)) m_state.font = *font;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -623,11 +539,8 @@ void DeviceContext::fillRegion(std::span<const Box> rectangles,
   if (m_recordingPath) return;
   LogicalBrush brush = m_state.brush;
   if (brushIndex) {
-    const std::uint32_t index = *brushIndex;
-    const GdiObject object = (index & kStockFlag) != 0 ? stockObject(index & ~kStockFlag)
-                             : index < m_objects.size() && m_objects[index] ? *m_objects[index]
-                                                                            : GdiObject{};
-    const auto* chosen = std::get_if<LogicalBrush>(&object);
+    const std::optional<GdiObject> object = m_objects.find(*brushIndex);
+    const auto* chosen = object ? std::get_if<LogicalBrush>(&*object) : nullptr;
     if (chosen == nullptr) return;
     brush = *chosen;
   }

@@ -73,12 +73,10 @@ class DeviceContext {
   void setArcDirection(std::uint32_t direction);
   void setMiterLimit(double limit);
 
-  // The object table. Enhanced metafiles name each slot; Windows
-  // metafiles take the lowest free one. Stock objects have the top bit set.
-  void storeObject(std::uint32_t index, GdiObject object);
-  void addObject(GdiObject object);
+  ObjectTable& objects() { return m_objects; }
+  // Takes a copy of the object into the state; nothing changes for an index
+  // that names none.
   void selectObject(std::uint32_t index);
-  void deleteObject(std::uint32_t index);
 
   void moveTo(PointF point);
   void lineTo(PointF point);
@@ -183,7 +181,7 @@ class DeviceContext {
   Edges m_edges;
   State m_state;
   std::vector<State> m_saved;
-  std::vector<std::optional<GdiObject>> m_objects;  // empty: a free slot
+  ObjectTable m_objects;
   bool m_recordingPath = false;
   bool m_pathFigureOpen = false;
   DevicePath m_path;

@@ -371,17 +371,17 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
       const std::uint16_t style = fields.u16();
       const double width = fields.i16();
       fields.skip(2);
-      context.addObject(penFromRecord(style, width, colorFromRef(fields.u32()), false));
+      context.objects().add(penFromRecord(style, width, colorFromRef(fields.u32()), false));
       return;
     }
     case kCreateBrushIndirect: {
       const std::uint16_t style = fields.u16();
       const TColor color = colorFromRef(fields.u32());
-      context.addObject(brushFromRecord(style, color, fields.u16()));
+      context.objects().add(brushFromRecord(style, color, fields.u16()));
       return;
     }
     case kCreateFontIndirect:
-      context.addObject(fontFrom(fields));
+      context.objects().add(fontFrom(fields));
       return;
     case kDibCreatePatternBrush: {
       fields.skip(2);  // style: the bitmap is a DIB either way
@@ -393,7 +393,7 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
           brush.pattern =
               std::make_shared<const RgbaImage>(rgbaFromBitmap(*bitmap, AlphaUse::Opaque));
       }
-      context.addObject(brush);
+      context.objects().add(brush);
       return;
     }
     case kCreatePatternBrush:
@@ -401,13 +401,13 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
     case kCreateRegion:
       // Objects that are not drawn with still take their slot, so that the
       // slots after them keep their numbers.
-      context.addObject(std::monostate{});
+      context.objects().add(std::monostate{});
       return;
     case kSelectObject:
       context.selectObject(fields.u16());
       return;
     case kDeleteObject:
-      context.deleteObject(fields.u16());
+      context.objects().remove(fields.u16());
       return;
     case kIntersectClipRect:
       context.intersectClipRect(boxReversed(fields));
