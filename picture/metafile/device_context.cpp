@@ -596,98 +596,54 @@ void DeviceContext::strokeAndFillPath() {
   m_path.clear();
 }
 
-namespace {
-
-std::optional<ClipStep::Operation> clipOperation(std::uint32_t mode) {
-  switch (mode) {
-    case 1:
-    case 5:
-      return ClipStep::Operation::Intersect;
-    case 2:
-      return ClipStep::Operation::Unite;
-    case 3:
-      return ClipStep::Operation::Xor;
-    case 4:
-      return ClipStep::Operation::Exclude;
-    default:
-      return std::nullopt;
-  }
-}
-
-constexpr std::uint32_t kRegionCopy = 5;
-
-}  // namespace
-
 void DeviceContext::selectClipPath(std::uint32_t mode) {
   m_recordingPath = false;
-  const std::optional<ClipStep::Operation> operation = clipOperation(mode);
-  if (operation && !m_path.empty()) changeClip(*operation, m_path, mode == kRegionCopy);
+  const std::optional<RegionMode> combined = regionMode(mode);
+  if (combined && !m_path.empty())
+    changeClip({combined->operation, m_path, m_state.fillRule}, combined->replaces);
   m_path.clear();
 }
 
 // ---------------------------------------------------------------- clipping
 
-void DeviceContext::changeClip(ClipStep::Operation operation, DevicePath area, bool replace) {
-  if (replace) m_state.clip.clear();
-  if (m_state.clip.size() >= picture_limits::kMaxClipSteps) return;
-  m_state.clip.push_back({operation, std::move(area), m_state.fillRule});
-  m_state.clipVersion = m_nextClipVersion++;
-  publishClip();
-}
-
-void DeviceContext::clearClip() {
-  m_state.clip.clear();
-  m_state.clipVersion = m_nextClipVersion++;
+void DeviceContext::changeClip(ClipStep step, bool replace) {
+  m_clips.combine(m_state.clip, std::move(step), replace);
   publishClip();
 }
 
 void DeviceContext::publishClip() {
-  if (m_state.clipVersion == m_publishedClipVersion) return;
-  m_canvas.setClip(m_state.clip);
-  m_publishedClipVersion = m_state.clipVersion;
+  if (const auto steps = m_clips.handOver(m_state.clip)) m_canvas.setClip(*steps);
 }
 
 void DeviceContext::intersectClipRect(const Box& box) {
   if (const auto frame = boxFrame(box, false))
-    changeClip(ClipStep::Operation::Intersect, rectangleFigure(*frame), false);
+    changeClip({ClipStep::Operation::Intersect, rectangleFigure(*frame), m_state.fillRule}, false);
 }
 
 void DeviceContext::excludeClipRect(const Box& box) {
   if (const auto frame = boxFrame(box, false))
-    changeClip(ClipStep::Operation::Exclude, rectangleFigure(*frame), false);
+    changeClip({ClipStep::Operation::Exclude, rectangleFigure(*frame), m_state.fillRule}, false);
 }
 
 void DeviceContext::offsetClip(double x, double y) {
-  if (m_state.clip.empty()) return;
-  const PointF offset = toDevice().mapVector({x, y});
-  if (!withinDeviceReach(offset)) return;
-  for (ClipStep& step : m_state.clip) step.area.translate(offset.x, offset.y);
-  m_state.clipVersion = m_nextClipVersion++;
+  m_clips.offset(m_state.clip, toDevice().mapVector({x, y}));
   publishClip();
 }
 
 void DeviceContext::selectClipRectangles(std::span<const Box> rectangles, std::uint32_t mode) {
-  const std::optional<ClipStep::Operation> operation = clipOperation(mode);
-  if (!operation) return;
+  const std::optional<RegionMode> combined = regionMode(mode);
+  if (!combined) return;
   if (rectangles.empty()) {
-    if (mode == kRegionCopy) clearClip();
+    if (combined->replaces) {
+      m_clips.clear(m_state.clip);
+      publishClip();
+    }
     return;
   }
-  DevicePath area;
-  for (const Box& rectangle : rectangles) {
-    const PointF topLeft = m_playback.map({rectangle.left, rectangle.top});
-    const PointF topRight = m_playback.map({rectangle.right, rectangle.top});
-    const PointF bottomLeft = m_playback.map({rectangle.left, rectangle.bottom});
-    for (PointF corner : {topLeft, topRight, bottomLeft}) {
-      if (!withinDeviceReach(corner)) return;
-    }
-    area.append(rectangleFigure({topLeft, topRight - topLeft, bottomLeft - topLeft}));
-  }
+  std::optional<DevicePath> area = regionArea(rectangles, m_playback);
+  if (!area) return;
   // The rectangles of a region do not overlap; winding keeps them whole.
-  const FillRule rule = m_state.fillRule;
-  m_state.fillRule = FillRule::Winding;
-  changeClip(*operation, std::move(area), mode == kRegionCopy);
-  m_state.fillRule = rule;
+  changeClip({combined->operation, std::move(*area), FillRule::Winding}, combined->replaces);
 }
 
 // ---------------------------------------------------------------- text

@@ -8,6 +8,7 @@
 
 #include "picture/bitmap.h"
 #include "picture/dib_reader.h"
+#include "picture/metafile/clipping.h"
 #include "picture/metafile/figures.h"
 #include "picture/metafile/gdi_objects.h"
 #include "picture/metafile/mapping.h"
@@ -145,8 +146,7 @@ class DeviceContext {
     bool clockwise = false;
     double miterLimit = 10;
     PointF position;  // logical
-    std::vector<ClipStep> clip;
-    std::uint64_t clipVersion = 0;
+    ClipArea clip;
   };
 
   Transform toDevice() const;
@@ -170,8 +170,8 @@ class DeviceContext {
   DevicePath* continuedFigure(DevicePath& local);
   void finishContinued(DevicePath& local, PointF newPosition);
   Box insideFrame(const Box& box) const;
-  void changeClip(ClipStep::Operation operation, DevicePath area, bool replace);
-  void clearClip();
+  void changeClip(ClipStep step, bool replace);
+  // Hands the canvas the clipping area when it is not the one it holds.
   void publishClip();
   void fillDevice(const DevicePath& figure, FillStyle style);
   bool allowImage(std::span<const std::uint8_t> info);
@@ -185,7 +185,6 @@ class DeviceContext {
   bool m_recordingPath = false;
   bool m_pathFigureOpen = false;
   DevicePath m_path;
-  std::uint64_t m_publishedClipVersion = 0;
-  std::uint64_t m_nextClipVersion = 1;
+  ClipTracker m_clips;
   std::uint64_t m_imagePixelsLeft;
 };
