@@ -10,12 +10,6 @@ namespace {
 
 constexpr double kDefaultFontHeight = 16;  // pixels, cell height
 
-// Binary raster operations (SetROP2).
-constexpr std::uint32_t kR2Black = 1;
-constexpr std::uint32_t kR2NotCopyPen = 4;
-constexpr std::uint32_t kR2Nop = 11;
-constexpr std::uint32_t kR2White = 16;
-
 // Text alignment flags.
 constexpr std::uint32_t kTaUpdateCp = 1;
 constexpr std::uint32_t kTaHorizontal = 6;
@@ -24,16 +18,6 @@ constexpr std::uint32_t kTaCenter = 6;
 constexpr std::uint32_t kTaVertical = 24;
 constexpr std::uint32_t kTaBottom = 8;
 constexpr std::uint32_t kTaBaseline = 24;
-
-// Ternary raster operations, by their index byte.
-constexpr std::uint32_t kRopSourceCopy = 0xCC;
-constexpr std::uint32_t kRopSourcePaint = 0xEE;
-constexpr std::uint32_t kRopSourceAnd = 0x88;
-constexpr std::uint32_t kRopSourceInvert = 0x66;
-constexpr std::uint32_t kRopNotSourceCopy = 0x33;
-constexpr std::uint32_t kRopBlackness = 0x00;
-constexpr std::uint32_t kRopWhiteness = 0xFF;
-constexpr std::uint32_t kRopPatternCopy = 0xF0;
 
 constexpr double kFullTurn = 2 * std::numbers::pi;
 
@@ -152,7 +136,7 @@ std::optional<StrokeStyle> DeviceContext::stroke() const {
   const LogicalPen& pen = m_state.pen;
   if (pen.style == LogicalPen::Style::Null) return std::nullopt;
   StrokeStyle style;
-  style.color = mixed(pen.color);
+  style.color = mixedColor(m_state.rop2, pen.color);
   // A geometric pen's width is a length along the x axis.
   double width = pen.geometric ? length(toDevice().mapVector({pen.width, 0})) : 0;
   if (!(width >= 1)) width = 0;
@@ -192,11 +176,11 @@ std::optional<FillStyle> DeviceContext::fill(const LogicalBrush& brush) const {
       return std::nullopt;
     case LogicalBrush::Style::Solid:
       style.kind = FillStyle::Kind::Solid;
-      style.color = mixed(brush.color);
+      style.color = mixedColor(m_state.rop2, brush.color);
       return style;
     case LogicalBrush::Style::Hatched:
       style.kind = FillStyle::Kind::Hatch;
-      style.color = mixed(brush.color);
+      style.color = mixedColor(m_state.rop2, brush.color);
       style.hatch = brush.hatch;
       if (m_state.opaqueBackground) style.hatchBackground = m_state.backgroundColor;
       return style;
@@ -209,21 +193,7 @@ std::optional<FillStyle> DeviceContext::fill(const LogicalBrush& brush) const {
   return std::nullopt;
 }
 
-// The mixes that give a plain colour; the others draw as copies.
-TColor DeviceContext::mixed(TColor color) const {
-  switch (m_state.rop2) {
-    case kR2Black:
-      return clBlack;
-    case kR2White:
-      return clWhite;
-    case kR2NotCopyPen:
-      return ~color & 0xFFFFFF;
-    default:
-      return color;
-  }
-}
-
-bool DeviceContext::drawsNothing() const { return m_state.rop2 == kR2Nop; }
+bool DeviceContext::drawsNothing() const { return mixDrawsNothing(m_state.rop2); }
 
 void DeviceContext::output(DevicePath figure, bool fills, bool strokes) {
   if (m_recordingPath) {
@@ -728,99 +698,17 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
   const auto topRight = devicePoint({at.x + output.destinationWidth, at.y});
   const auto bottomLeft = devicePoint({at.x, at.y + output.destinationHeight});
   if (!topLeft || !topRight || !bottomLeft) return;
-  PointF origin = *topLeft;
-  PointF across = *topRight - *topLeft;
-  PointF down = *bottomLeft - *topLeft;
-  const std::uint32_t operation = (output.rasterOperation >> 16) & 0xFF;
-
+  const BoxFrame destination{*topLeft, *topRight - *topLeft, *bottomLeft - *topLeft};
   if (!output.bitmap) {
-    DevicePath area = rectangleFigure({origin, across, down});
-    FillStyle plain;
-    switch (operation) {
-      case kRopBlackness:
-        plain.color = clBlack;
-        fillDevice(area, plain);
-        return;
-      case kRopWhiteness:
-        plain.color = clWhite;
-        fillDevice(area, plain);
-        return;
-      case kRopPatternCopy:
-        if (const auto style = fill(m_state.brush)) fillDevice(area, *style);
-        return;
-      default:
-        return;  // operations that read the destination are not drawn
-    }
+    if (const auto style = plainBlitFill(output.rasterOperation, fill(m_state.brush)))
+      fillDevice(rectangleFigure(destination), *style);
+    return;
   }
-
-  const TBitmap& bitmap = *output.bitmap;
-
-  // A negative source extent mirrors the source onto the destination.
-  double sourceX = output.sourceX;
-  double sourceY = output.sourceY;
-  double sourceWidth = output.sourceWidth;
-  double sourceHeight = output.sourceHeight;
-  if (sourceWidth < 0) {
-    sourceX += sourceWidth;
-    sourceWidth = -sourceWidth;
-    origin = origin + across;
-    across = across * -1;
-  }
-  if (sourceHeight < 0) {
-    sourceY += sourceHeight;
-    sourceHeight = -sourceHeight;
-    origin = origin + down;
-    down = down * -1;
-  }
-  if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
-  if (output.sourceYFromBottom && bitmap.rowOrder() == RowOrder::BottomUp)
-    sourceY = bitmap.height() - sourceY - sourceHeight;
-  // Only the part of the source inside the bitmap is drawn, where it lands.
-  const double left = std::max(sourceX, 0.0);
-  const double top = std::max(sourceY, 0.0);
-  const double right = std::min(sourceX + sourceWidth, static_cast<double>(bitmap.width()));
-  const double bottom = std::min(sourceY + sourceHeight, static_cast<double>(bitmap.height()));
-  if (!(right > left) || !(bottom > top)) return;
-  ImagePlacement placement;
-  placement.sourceX = left;
-  placement.sourceY = top;
-  placement.sourceWidth = right - left;
-  placement.sourceHeight = bottom - top;
-  placement.topLeft = origin + (across * ((left - sourceX) / sourceWidth) +
-                                down * ((top - sourceY) / sourceHeight));
-  placement.topRight = placement.topLeft + across * ((right - left) / sourceWidth);
-  placement.bottomLeft = placement.topLeft + down * ((bottom - top) / sourceHeight);
-  placement.opacity = std::clamp(output.opacity, 0.0, 1.0);
-
-  RgbaImage image = rgbaFromBitmap(bitmap, output.alpha);
-  if (output.transparentColor) {
-    const TColor key = *output.transparentColor;
-    for (std::size_t index = 0; index < image.pixels.size(); index += 4) {
-      std::uint8_t* pixel = image.pixels.data() + index;
-      if (rgbColor(pixel[0], pixel[1], pixel[2]) == key) pixel[3] = 0;
-    }
-  }
-  switch (operation) {
-    case kRopSourcePaint:
-      placement.blend = ImageBlend::Or;
-      break;
-    case kRopSourceAnd:
-      placement.blend = ImageBlend::And;
-      break;
-    case kRopSourceInvert:
-      placement.blend = ImageBlend::Xor;
-      break;
-    case kRopNotSourceCopy:
-      for (std::size_t index = 0; index < image.pixels.size(); index += 4) {
-        for (std::size_t channel = 0; channel < 3; ++channel)
-          image.pixels[index + channel] = static_cast<std::uint8_t>(~image.pixels[index + channel]);
-      }
-      break;
-    case kRopSourceCopy:
-    default:
-      break;
-  }
-  m_canvas.drawImage(image, placement);
+  std::optional<ImagePlacement> placement = placeSource(output, destination);
+  if (!placement) return;
+  const SourceBlend blend = sourceBlend(output.rasterOperation);
+  placement->blend = blend.blend;
+  m_canvas.drawImage(sourceImage(output, blend.invertsSource), *placement);
 }
 
 bool DeviceContext::allowImage(std::span<const std::uint8_t> info) {

@@ -13,6 +13,7 @@
 #include "picture/metafile/gdi_objects.h"
 #include "picture/metafile/mapping.h"
 #include "picture/metafile/metafile_canvas.h"
+#include "picture/metafile/raster_operations.h"
 
 // A text output record, in logical units.
 struct TextOutput {
@@ -20,25 +21,6 @@ struct TextOutput {
   std::u16string text;
   std::vector<double> advances;  // one per UTF-16 unit, or none
   std::optional<Box> opaqueBox;  // filled with the background colour first
-};
-
-// A bitmap drawn onto a rectangle, or a raster operation without a bitmap.
-struct BitmapOutput {
-  PointF destination;  // logical
-  double destinationWidth = 0;
-  double destinationHeight = 0;
-  // In the bitmap's pixels. StretchDIBits counts the source's y from the
-  // bottom row of a bottom-up bitmap; the blit records from the top.
-  double sourceX = 0;
-  double sourceY = 0;
-  double sourceWidth = 0;
-  double sourceHeight = 0;
-  bool sourceYFromBottom = false;
-  std::uint32_t rasterOperation = 0x00CC0020;  // SRCCOPY
-  std::optional<TBitmap> bitmap;
-  AlphaUse alpha = AlphaUse::Opaque;
-  double opacity = 1;
-  std::optional<TColor> transparentColor;
 };
 
 // The playback state that Windows keeps in a device context, shared by both
@@ -156,7 +138,6 @@ class DeviceContext {
 
   std::optional<StrokeStyle> stroke() const;
   std::optional<FillStyle> fill(const LogicalBrush& brush) const;
-  TColor mixed(TColor color) const;
   bool drawsNothing() const;
 
   // Draws, or adds to the path while one is being recorded.
