@@ -8,17 +8,6 @@
 
 namespace {
 
-constexpr double kDefaultFontHeight = 16;  // pixels, cell height
-
-// Text alignment flags.
-constexpr std::uint32_t kTaUpdateCp = 1;
-constexpr std::uint32_t kTaHorizontal = 6;
-constexpr std::uint32_t kTaRight = 2;
-constexpr std::uint32_t kTaCenter = 6;
-constexpr std::uint32_t kTaVertical = 24;
-constexpr std::uint32_t kTaBottom = 8;
-constexpr std::uint32_t kTaBaseline = 24;
-
 constexpr double kFullTurn = 2 * std::numbers::pi;
 
 }  // namespace
@@ -620,7 +609,6 @@ void DeviceContext::selectClipRectangles(std::span<const Box> rectangles, std::u
 
 void DeviceContext::text(const TextOutput& output) {
   if (m_recordingPath) return;
-  const Transform device = toDevice();
   if (output.opaqueBox) {
     if (const auto frame = boxFrame(*output.opaqueBox, false)) {
       FillStyle background;
@@ -629,64 +617,18 @@ void DeviceContext::text(const TextOutput& output) {
     }
   }
   if (output.text.empty()) return;
-  const bool updatesPosition = (m_state.textAlign & kTaUpdateCp) != 0;
-  const std::optional<PointF> origin =
-      devicePoint(updatesPosition ? m_state.position : output.reference);
+  const bool movesOn = updatesPosition(m_state.textAlign);
+  const std::optional<PointF> origin = devicePoint(movesOn ? m_state.position : output.reference);
   if (!origin) return;
-
-  const LogicalFont& font = m_state.font;
-  const PointF xAxis = device.mapVector({1, 0});
-  const double xScale = length(xAxis);
-  const double yScale = length(device.mapVector({0, 1}));
-  TextRun run;
-  run.text = output.text;
-  run.origin = *origin;
-  switch (m_state.textAlign & kTaHorizontal) {
-    case kTaCenter:
-      run.horizontal = TextRun::Horizontal::Center;
-      break;
-    case kTaRight:
-      run.horizontal = TextRun::Horizontal::Right;
-      break;
-    default:
-      run.horizontal = TextRun::Horizontal::Left;
-  }
-  switch (m_state.textAlign & kTaVertical) {
-    case kTaBaseline:
-      run.vertical = TextRun::Vertical::Baseline;
-      break;
-    case kTaBottom:
-      run.vertical = TextRun::Vertical::Bottom;
-      break;
-    default:
-      run.vertical = TextRun::Vertical::Top;
-  }
-  // Text stands upright whatever way the mapping turns the axes; only a
-  // world transform turns it with the drawing.
-  const Transform& world = m_state.mapping.world();
-  const bool turned = world.m12 != 0 || world.m21 != 0 || world.m11 < 0 || world.m22 < 0;
-  const double turn = turned ? std::atan2(-xAxis.y, xAxis.x) * 180 / std::numbers::pi : 0;
-  run.angle = font.escapement / 10.0 + turn;
-  run.font.face = font.face;
-  run.font.height = font.height == 0 ? kDefaultFontHeight : std::abs(font.height) * yScale;
-  run.font.cellHeight = font.height >= 0;
-  run.font.weight = font.weight <= 0 ? 400 : std::min(font.weight, 1000);
-  run.font.italic = font.italic;
-  run.font.underline = font.underline;
-  run.font.strikeOut = font.strikeOut;
-  run.font.family = font.family;
-  if (!(run.font.height >= 0.5 && run.font.height <= picture_limits::kMaxFontHeight)) return;
-  run.color = m_state.textColor;
-  if (m_state.opaqueBackground) run.background = m_state.backgroundColor;
-  if (output.advances.size() == output.text.size()) {
-    run.advances.reserve(output.advances.size());
-    for (double advance : output.advances) run.advances.push_back(advance * xScale);
-  }
-  if (drawsNothing()) return;
-  const double width = m_canvas.drawText(run);
-  if (updatesPosition && xScale > 0) {
-    m_state.position.x += (xAxis.x < 0 ? -width : width) / xScale;
-  }
+  const TextSettings settings{
+      m_state.font, m_state.textAlign, m_state.textColor,
+      m_state.opaqueBackground ? std::optional(m_state.backgroundColor) : std::nullopt};
+  const Transform device = toDevice();
+  const std::optional<TextRun> run =
+      layOutText(output, *origin, settings, device, m_state.mapping.world());
+  if (!run || drawsNothing()) return;
+  const double width = m_canvas.drawText(*run);
+  if (movesOn) m_state.position.x += logicalAdvance(width, device);
 }
 
 // ---------------------------------------------------------------- bitmaps

@@ -14,14 +14,7 @@
 #include "picture/metafile/mapping.h"
 #include "picture/metafile/metafile_canvas.h"
 #include "picture/metafile/raster_operations.h"
-
-// A text output record, in logical units.
-struct TextOutput {
-  PointF reference;
-  std::u16string text;
-  std::vector<double> advances;  // one per UTF-16 unit, or none
-  std::optional<Box> opaqueBox;  // filled with the background colour first
-};
+#include "picture/metafile/text_layout.h"
 
 // The playback state that Windows keeps in a device context, shared by both
 // metafile formats: the object table, the selected pen, brush and font, the
