@@ -61,7 +61,9 @@ inline constexpr double kMaxFontHeight = 1 << 14;
 // How far a mitred corner may reach, in pen widths.
 inline constexpr double kMaxMiterLimit = 1000;
 // Pixels decoded from the metafile's bitmaps, whether drawn or kept in
-// pattern brushes: 64 million, 256 MiB as RGBA.
+// pattern brushes: 64 million, 256 MiB as RGBA. Each bitmap also pays one
+// pixel for every entry of the lookup tables its format makes, which costs
+// about as much: 65,536 for a bitmap of 16 bits a pixel, whatever its size.
 inline constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 26;
 
 }  // namespace picture_limits

@@ -14,10 +14,7 @@ constexpr double kFullTurn = 2 * std::numbers::pi;
 
 DeviceContext::DeviceContext(MetafileCanvas& canvas, const Transform& playback,
                              DeviceResolution resolution, Edges edges)
-    : m_canvas(canvas),
-      m_playback(playback),
-      m_edges(edges),
-      m_imagePixelsLeft(picture_limits::kMaxImagePixelsPerPlayback) {
+    : m_canvas(canvas), m_playback(playback), m_edges(edges) {
   m_state.mapping = Mapping(resolution);
 }
 
@@ -651,22 +648,4 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
   const SourceBlend blend = sourceBlend(output.rasterOperation);
   placement->blend = blend.blend;
   m_canvas.drawImage(sourceImage(output, blend.invertsSource), *placement);
-}
-
-bool DeviceContext::allowImage(std::span<const std::uint8_t> info) {
-  const std::optional<std::uint64_t> pixels = dibPixelCount(info);
-  if (!pixels || *pixels > m_imagePixelsLeft) return false;
-  m_imagePixelsLeft -= *pixels;
-  return true;
-}
-
-std::optional<TBitmap> DeviceContext::readBitmap(std::span<const std::uint8_t> info,
-                                                 std::span<const std::uint8_t> bits) {
-  if (!allowImage(info)) return std::nullopt;
-  return readDib(info, bits);
-}
-
-std::optional<TBitmap> DeviceContext::readPackedBitmap(std::span<const std::uint8_t> dib) {
-  if (!allowImage(dib)) return std::nullopt;
-  return readPackedDib(dib);
 }

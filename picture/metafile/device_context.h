@@ -3,14 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
-#include "picture/bitmap.h"
-#include "picture/dib_reader.h"
 #include "picture/metafile/clipping.h"
 #include "picture/metafile/figures.h"
 #include "picture/metafile/gdi_objects.h"
+#include "picture/metafile/image_budget.h"
 #include "picture/metafile/mapping.h"
 #include "picture/metafile/metafile_canvas.h"
 #include "picture/metafile/raster_operations.h"
@@ -19,8 +17,9 @@
 // The playback state that Windows keeps in a device context, shared by both
 // metafile formats: the object table, the selected pen, brush and font, the
 // colours and modes, the current position, the mapping, the path being
-// recorded, the clipping area, and the stack of saved states. Its drawing
-// calls take logical units and hand device-pixel primitives to the canvas.
+// recorded, the clipping area, the stack of saved states, and what is left of
+// the allowance for decoding bitmaps. Its drawing calls take logical units
+// and hand device-pixel primitives to the canvas.
 class DeviceContext {
  public:
   // Windows metafiles come from the older drawing model, where rectangles,
@@ -32,6 +31,8 @@ class DeviceContext {
                 Edges edges);
 
   Mapping& mapping() { return m_state.mapping; }
+  ObjectTable& objects() { return m_objects; }
+  ImageBudget& images() { return m_images; }
   // The selected font's charset, which byte text is read in.
   std::uint8_t fontCharset() const { return m_state.font.charset; }
 
@@ -49,7 +50,6 @@ class DeviceContext {
   void setArcDirection(std::uint32_t direction);
   void setMiterLimit(double limit);
 
-  ObjectTable& objects() { return m_objects; }
   // Takes a copy of the object into the state; nothing changes for an index
   // that names none.
   void selectObject(std::uint32_t index);
@@ -99,13 +99,6 @@ class DeviceContext {
   void text(const TextOutput& output);
   void bitmap(const BitmapOutput& output);
 
-  // A bitmap of the file, decoded only while the playback's allowance of
-  // decoded pixels holds the pixels its header claims: a few bytes of
-  // run-length data can claim millions, and a file can hold many.
-  std::optional<TBitmap> readBitmap(std::span<const std::uint8_t> info,
-                                    std::span<const std::uint8_t> bits);
-  std::optional<TBitmap> readPackedBitmap(std::span<const std::uint8_t> dib);
-
  private:
   struct State {
     Mapping mapping;
@@ -148,7 +141,6 @@ class DeviceContext {
   // Hands the canvas the clipping area when it is not the one it holds.
   void publishClip();
   void fillDevice(const DevicePath& figure, FillStyle style);
-  bool allowImage(std::span<const std::uint8_t> info);
 
   MetafileCanvas& m_canvas;
   Transform m_playback;
@@ -160,5 +152,5 @@ class DeviceContext {
   bool m_pathFigureOpen = false;
   DevicePath m_path;
   ClipTracker m_clips;
-  std::uint64_t m_imagePixelsLeft;
+  ImageBudget m_images;
 };

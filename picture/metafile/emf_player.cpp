@@ -215,7 +215,7 @@ std::optional<TBitmap> recordBitmap(const Record& record, std::uint32_t usage,
   const auto info = record.block(infoOffset, infoSize);
   const auto bits = record.block(bitsOffset, bitsSize);
   if (!info || !bits) return std::nullopt;
-  return context.readBitmap(*info, *bits);
+  return context.images().read(*info, *bits);
 }
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share their layout; the

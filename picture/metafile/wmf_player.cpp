@@ -127,7 +127,7 @@ void dibBlit(ByteReader& fields, std::uint16_t function, std::uint64_t recordWor
     output.sourceHeight = output.destinationHeight;
   }
   if (!bare) {
-    output.bitmap = context.readPackedBitmap(fields.take(fields.remaining()));
+    output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
     if (!output.bitmap) return;
   }
   context.bitmap(output);
@@ -146,7 +146,7 @@ void stretchDib(ByteReader& fields, DeviceContext& context) {
   output.destination = pointYX(fields);
   output.sourceYFromBottom = true;
   if (usage == kDibPaletteColors) return;
-  output.bitmap = context.readPackedBitmap(fields.take(fields.remaining()));
+  output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
   if (output.bitmap) context.bitmap(output);
 }
 
@@ -163,7 +163,7 @@ void setDibToDevice(ByteReader& fields, DeviceContext& context) {
   output.destination = pointYX(fields);
   output.sourceYFromBottom = true;
   if (usage == kDibPaletteColors) return;
-  output.bitmap = context.readPackedBitmap(fields.take(fields.remaining()));
+  output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
   if (output.bitmap) context.bitmap(output);
 }
 
@@ -389,7 +389,7 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
       LogicalBrush brush;
       brush.style = LogicalBrush::Style::Pattern;
       if (usage != kDibPaletteColors) {
-        if (const auto bitmap = context.readPackedBitmap(fields.take(fields.remaining())))
+        if (const auto bitmap = context.images().readPacked(fields.take(fields.remaining())))
           brush.pattern =
               std::make_shared<const RgbaImage>(rgbaFromBitmap(*bitmap, AlphaUse::Opaque));
       }
