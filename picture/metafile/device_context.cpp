@@ -127,28 +127,7 @@ std::optional<StrokeStyle> DeviceContext::stroke() const {
   double width = pen.geometric ? length(toDevice().mapVector({pen.width, 0})) : 0;
   if (!(width >= 1)) width = 0;
   style.width = std::min(width, picture_limits::kMaxPenWidth);
-  switch (pen.style) {
-    case LogicalPen::Style::Dash:
-      style.dash = StrokeStyle::Dash::Dash;
-      break;
-    case LogicalPen::Style::Dot:
-      style.dash = StrokeStyle::Dash::Dot;
-      break;
-    case LogicalPen::Style::DashDot:
-      style.dash = StrokeStyle::Dash::DashDot;
-      break;
-    case LogicalPen::Style::DashDotDot:
-      style.dash = StrokeStyle::Dash::DashDotDot;
-      break;
-    case LogicalPen::Style::Alternate:
-      style.dash = StrokeStyle::Dash::Alternate;
-      break;
-    default:
-      style.dash = StrokeStyle::Dash::Solid;
-      break;
-  }
-  // Pens of the simple kind draw their dashes only one pixel wide.
-  if (!pen.extended && style.width > 1) style.dash = StrokeStyle::Dash::Solid;
+  style.dash = penDashes(pen, style.width);
   style.cap = pen.cap;
   style.join = pen.join;
   style.miterLimit = m_state.miterLimit;

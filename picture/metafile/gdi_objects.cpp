@@ -66,6 +66,25 @@ LogicalPen penFromRecord(std::uint32_t style, double width, TColor color, bool e
   return pen;
 }
 
+StrokeStyle::Dash penDashes(const LogicalPen& pen, double deviceWidth) {
+  // Pens of the simple kind draw their dashes only one pixel wide.
+  if (!pen.extended && deviceWidth > 1) return StrokeStyle::Dash::Solid;
+  switch (pen.style) {
+    case LogicalPen::Style::Dash:
+      return StrokeStyle::Dash::Dash;
+    case LogicalPen::Style::Dot:
+      return StrokeStyle::Dash::Dot;
+    case LogicalPen::Style::DashDot:
+      return StrokeStyle::Dash::DashDot;
+    case LogicalPen::Style::DashDotDot:
+      return StrokeStyle::Dash::DashDotDot;
+    case LogicalPen::Style::Alternate:
+      return StrokeStyle::Dash::Alternate;
+    default:
+      return StrokeStyle::Dash::Solid;
+  }
+}
+
 LogicalBrush brushFromRecord(std::uint32_t style, TColor color, std::uint32_t hatch) {
   LogicalBrush brush;
   brush.color = color;

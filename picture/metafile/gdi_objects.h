@@ -98,3 +98,6 @@ inline TColor colorFromRef(std::uint32_t colorRef) {
 LogicalPen penFromRecord(std::uint32_t style, double width, TColor color, bool extended);
 LogicalBrush brushFromRecord(std::uint32_t style, TColor color, std::uint32_t hatch);
 FontStyle::Family familyFromPitchAndFamily(std::uint8_t pitchAndFamily);
+
+// The dashes of a pen drawn `deviceWidth` pixels wide.
+StrokeStyle::Dash penDashes(const LogicalPen& pen, double deviceWidth);

@@ -75,6 +75,33 @@ TEST(StockObjectTest, NumbersNameTheDesktopsOwnObjects) {
   }
 }
 
+// Pens of the simple kind keep their dashes only while one pixel wide.
+TEST(PenDashesTest, WidePensOfTheSimpleKindDrawSolid) {
+  struct Case {
+    const char* name;
+    LogicalPen::Style style;
+    bool extended;
+    double width;
+    StrokeStyle::Dash dash;
+  };
+  const std::vector<Case> cases = {
+      {"dash, one pixel", LogicalPen::Style::Dash, false, 0, StrokeStyle::Dash::Dash},
+      {"dot, one pixel", LogicalPen::Style::Dot, false, 1, StrokeStyle::Dash::Dot},
+      {"dash dot, wide", LogicalPen::Style::DashDot, false, 1.5, StrokeStyle::Dash::Solid},
+      {"extended dash dot dot, wide", LogicalPen::Style::DashDotDot, true, 8,
+       StrokeStyle::Dash::DashDotDot},
+      {"extended alternate", LogicalPen::Style::Alternate, true, 0, StrokeStyle::Dash::Alternate},
+      {"inside frame", LogicalPen::Style::InsideFrame, false, 0, StrokeStyle::Dash::Solid},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    LogicalPen pen;
+    pen.style = row.style;
+    pen.extended = row.extended;
+    EXPECT_EQ(penDashes(pen, row.width), row.dash);
+  }
+}
+
 TColor brushColor(const std::optional<GdiObject>& object) {
   const auto* brush = object ? std::get_if<LogicalBrush>(&*object) : nullptr;
   return brush == nullptr ? kNoColor : brush->color;
