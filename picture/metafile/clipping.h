@@ -8,6 +8,9 @@
 #include "picture/metafile/figures.h"
 #include "picture/metafile/metafile_canvas.h"
 
+// Clipping during playback: the area that clipping records build step by
+// step, and when the canvas must be handed it.
+
 // The clipping area of a device context: everything, changed by each step in
 // turn. It is saved and restored with the rest of the state; its version
 // tells one area from another without comparing their steps.

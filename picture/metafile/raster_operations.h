@@ -8,6 +8,10 @@
 #include "picture/metafile/figures.h"
 #include "picture/metafile/metafile_canvas.h"
 
+// Raster operations as a playback draws them: the mixes of pens and brushes
+// with what lies below, and blits, with or without a bitmap, and where a
+// blit's source lands.
+
 // A bitmap drawn onto a rectangle, or a raster operation without a bitmap.
 struct BitmapOutput {
   PointF destination;  // logical

@@ -9,6 +9,10 @@
 #include "picture/metafile/gdi_objects.h"
 #include "picture/metafile/metafile_canvas.h"
 
+// How a text output record becomes a run of text on the device: where it is
+// anchored, the size, weight and turn of its font, its advances, and how far
+// it moves the current position.
+
 // A text output record, in logical units.
 struct TextOutput {
   PointF reference;
