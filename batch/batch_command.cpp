@@ -282,7 +282,8 @@ std::string usageText() {
   text +=
       "TEXT is read as the window reads its fields: decimal, or hexadecimal after\n"
       "$, x or 0x. --seed N makes the random draws repeat from run to run; without\n"
-      "it they come from the clock.\n"
+      "it they come from the clock. The same seed gives the same picture from one\n"
+      "version to the next.\n"
       "\n"
       "--info prints one line of JSON per file: its kind, size, depth, header size,\n"
       "compression, row order and colour-table entries, or its failure message.\n"

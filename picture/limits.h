@@ -48,4 +48,32 @@ constexpr bool fitsPictureLimits(std::uint64_t width, std::uint64_t height, int 
   return rowBytes * height <= kMaxPixelBytes;
 }
 
+// What one playback of a metafile may make the player hold or the painter
+// do. Far above what real drawings use, low enough that a hostile file cannot
+// exhaust memory or keep the painter working for minutes. A record that
+// would pass a cap is left out, or drawn at the cap; playback goes on.
+
+// Slots of the object table: as many as a Windows metafile's 16-bit object
+// numbers can name.
+inline constexpr std::uint64_t kMaxMetafileObjects = std::uint64_t{1} << 16;
+// States saved and not yet restored; further saves are ignored.
+inline constexpr std::uint64_t kMaxSavedStates = 1024;
+// Steps the clipping area is made of. The painter combines them with path
+// arithmetic each time the area changes.
+inline constexpr std::uint64_t kMaxClipSteps = 16;
+// Device pixels from the picture's origin; a figure with a point farther out
+// is not drawn at all.
+inline constexpr double kMaxDeviceCoordinate = 1 << 22;
+// Pen widths and font heights, in device pixels: more covers any picture the
+// view can show.
+inline constexpr double kMaxPenWidth = 1 << 14;
+inline constexpr double kMaxFontHeight = 1 << 14;
+// How far a mitred corner may reach, in pen widths.
+inline constexpr double kMaxMiterLimit = 1000;
+// Pixels decoded from the metafile's bitmaps, whether drawn or kept in
+// pattern brushes: 64 million, 256 MiB as RGBA. Each bitmap also pays one
+// pixel for every entry of the lookup tables its format makes, which costs
+// about as much: 65,536 for a bitmap of 16 bits a pixel, whatever its size.
+inline constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 26;
+
 }  // namespace picture_limits

@@ -4,126 +4,24 @@
 #include <cmath>
 #include <numbers>
 
+#include "picture/limits.h"
+
 namespace {
 
-// What one metafile may make the player hold or draw. Far above what real
-// drawings use, low enough that a hostile file cannot exhaust memory or make
-// the painter work for minutes.
-constexpr std::size_t kMaxObjects = std::size_t{1} << 16;
-constexpr std::size_t kMaxSavedStates = 1024;
-constexpr std::size_t kMaxClipSteps = 16;
-// Device pixels; a point farther out than this is not drawn at all.
-constexpr double kMaxCoordinate = 1 << 22;
-constexpr double kMaxPenWidth = 1 << 14;
-constexpr double kMaxFontHeight = 1 << 14;
-// Pixels decoded from the file's bitmaps, whether drawn or kept in pattern
-// brushes: 64 million, 256 MiB as RGBA.
-constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 26;
-
-constexpr double kDefaultFontHeight = 16;  // pixels, cell height
-
-// Binary raster operations (SetROP2).
-constexpr std::uint32_t kR2Black = 1;
-constexpr std::uint32_t kR2NotCopyPen = 4;
-constexpr std::uint32_t kR2Nop = 11;
-constexpr std::uint32_t kR2White = 16;
-
-// Text alignment flags.
-constexpr std::uint32_t kTaUpdateCp = 1;
-constexpr std::uint32_t kTaHorizontal = 6;
-constexpr std::uint32_t kTaRight = 2;
-constexpr std::uint32_t kTaCenter = 6;
-constexpr std::uint32_t kTaVertical = 24;
-constexpr std::uint32_t kTaBottom = 8;
-constexpr std::uint32_t kTaBaseline = 24;
-
-// Ternary raster operations, by their index byte.
-constexpr std::uint32_t kRopSourceCopy = 0xCC;
-constexpr std::uint32_t kRopSourcePaint = 0xEE;
-constexpr std::uint32_t kRopSourceAnd = 0x88;
-constexpr std::uint32_t kRopSourceInvert = 0x66;
-constexpr std::uint32_t kRopNotSourceCopy = 0x33;
-constexpr std::uint32_t kRopBlackness = 0x00;
-constexpr std::uint32_t kRopWhiteness = 0xFF;
-constexpr std::uint32_t kRopPatternCopy = 0xF0;
-
-// Stock objects.
-constexpr std::uint32_t kStockFlag = 0x80000000;
-
 constexpr double kFullTurn = 2 * std::numbers::pi;
-
-double length(PointF vector) { return std::hypot(vector.x, vector.y); }
-
-PointF plus(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
-PointF minus(PointF a, PointF b) { return {a.x - b.x, a.y - b.y}; }
-PointF times(PointF a, double factor) { return {a.x * factor, a.y * factor}; }
-
-GdiObject stockObject(std::uint32_t number) {
-  const auto brush = [](LogicalBrush::Style style, TColor color) {
-    LogicalBrush made;
-    made.style = style;
-    made.color = color;
-    return made;
-  };
-  const auto pen = [](LogicalPen::Style style, TColor color) {
-    LogicalPen made;
-    made.style = style;
-    made.color = color;
-    return made;
-  };
-  switch (number) {
-    case 0:
-    case 18:  // DC_BRUSH, white until set
-      return brush(LogicalBrush::Style::Solid, clWhite);
-    case 1:
-      return brush(LogicalBrush::Style::Solid, 0xC0C0C0);
-    case 2:
-      return brush(LogicalBrush::Style::Solid, 0x808080);
-    case 3:
-      return brush(LogicalBrush::Style::Solid, 0x404040);
-    case 4:
-      return brush(LogicalBrush::Style::Solid, clBlack);
-    case 5:
-      return brush(LogicalBrush::Style::Null, clBlack);
-    case 6:
-      return pen(LogicalPen::Style::Solid, clWhite);
-    case 7:
-    case 19:  // DC_PEN, black until set
-      return pen(LogicalPen::Style::Solid, clBlack);
-    case 8:
-      return pen(LogicalPen::Style::Null, clBlack);
-    case 10:
-    case 11:
-    case 16: {
-      LogicalFont font;
-      font.family = LogicalFont::Family::Monospace;
-      return font;
-    }
-    case 12:
-    case 13:
-    case 14:
-    case 17:
-      return LogicalFont{};
-    default:
-      return std::monostate{};
-  }
-}
 
 }  // namespace
 
 DeviceContext::DeviceContext(MetafileCanvas& canvas, const Transform& playback,
                              DeviceResolution resolution, Edges edges)
-    : m_canvas(canvas),
-      m_playback(playback),
-      m_edges(edges),
-      m_imagePixelsLeft(kMaxImagePixelsPerPlayback) {
+    : m_canvas(canvas), m_playback(playback), m_edges(edges) {
   m_state.mapping = Mapping(resolution);
 }
 
 // ---------------------------------------------------------------- state
 
 void DeviceContext::save() {
-  if (m_saved.size() < kMaxSavedStates) m_saved.push_back(m_state);
+  if (m_saved.size() < picture_limits::kMaxSavedStates) m_saved.push_back(m_state);
 }
 
 void DeviceContext::restore(std::int32_t which) {
@@ -151,46 +49,18 @@ void DeviceContext::setArcDirection(std::uint32_t direction) {
 }
 
 void DeviceContext::setMiterLimit(double limit) {
-  if (std::isfinite(limit) && limit >= 1) m_state.miterLimit = std::min(limit, 1000.0);
+  if (std::isfinite(limit) && limit >= 1)
+    m_state.miterLimit = std::min(limit, picture_limits::kMaxMiterLimit);
 }
 
 // ---------------------------------------------------------------- objects
 
-void DeviceContext::storeObject(std::uint32_t index, GdiObject object) {
-  if (index == 0 || (index & kStockFlag) != 0 || index >= kMaxObjects) return;
-  if (index >= m_objects.size()) m_objects.resize(index + 1);
-  m_objects[index] = std::move(object);
-}
-
-void DeviceContext::addObject(GdiObject object) {
-  const auto free = std::find_if(m_objects.begin(), m_objects.end(),
-                                 [](const auto& slot) { return !slot.has_value(); });
-  if (free != m_objects.end()) {
-    *free = std::move(object);
-  } else if (m_objects.size() < kMaxObjects) {
-    m_objects.emplace_back(std::move(object));
-  }
-}
-
 void DeviceContext::selectObject(std::uint32_t index) {
-  GdiObject stock;
-  const GdiObject* object = nullptr;
-  if ((index & kStockFlag) != 0) {
-    stock = stockObject(index & ~kStockFlag);
-    object = &stock;
-  } else if (index < m_objects.size() && m_objects[index]) {
-    object = &*m_objects[index];
-  }
-  if (object == nullptr) return;
-  if (const auto* pen = std::get_if<LogicalPen>(object)) m_state.pen = *pen;
-  if (const auto* brush = std::get_if<LogicalBrush>(object)) m_state.brush = *brush;
-  if (const auto* font = std::get_if<LogicalFont>(object)) m_state.font = *font;
-}
-
-// The selected copies stay in use, as a desktop keeps a deleted object
-// that is still selected.
-void DeviceContext::deleteObject(std::uint32_t index) {
-  if (index < m_objects.size()) m_objects[index].reset();
+  const std::optional<GdiObject> object = m_objects.find(index);
+  if (!object) return;
+  if (const auto* pen = std::get_if<LogicalPen>(&*object)) m_state.pen = *pen;
+  if (const auto* brush = std::get_if<LogicalBrush>(&*object)) m_state.brush = *brush;
+  if (const auto* font = std::get_if<LogicalFont>(&*object)) m_state.font = *font;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -201,8 +71,7 @@ Transform DeviceContext::toDevice() const {
 
 std::optional<PointF> DeviceContext::devicePoint(PointF logical) const {
   const PointF point = toDevice().map(logical);
-  if (!(std::abs(point.x) <= kMaxCoordinate) || !(std::abs(point.y) <= kMaxCoordinate))
-    return std::nullopt;
+  if (!withinDeviceReach(point)) return std::nullopt;
   return point;
 }
 
@@ -229,7 +98,7 @@ std::optional<BoxFrame> DeviceContext::boxFrame(const Box& logical, bool forFigu
   const std::optional<PointF> topRight = devicePoint({box.right, box.top});
   const std::optional<PointF> bottomLeft = devicePoint({box.left, box.bottom});
   if (!topLeft || !topRight || !bottomLeft) return std::nullopt;
-  BoxFrame frame{*topLeft, minus(*topRight, *topLeft), minus(*bottomLeft, *topLeft)};
+  BoxFrame frame{*topLeft, *topRight - *topLeft, *bottomLeft - *topLeft};
   if (forFigure && m_edges == Edges::ExcludeRightBottom && toDevice().axisAligned()) {
     const double left = std::min(topLeft->x, topRight->x);
     const double top = std::min(topLeft->y, bottomLeft->y);
@@ -253,33 +122,12 @@ std::optional<StrokeStyle> DeviceContext::stroke() const {
   const LogicalPen& pen = m_state.pen;
   if (pen.style == LogicalPen::Style::Null) return std::nullopt;
   StrokeStyle style;
-  style.color = mixed(pen.color);
+  style.color = mixedColor(m_state.rop2, pen.color);
   // A geometric pen's width is a length along the x axis.
   double width = pen.geometric ? length(toDevice().mapVector({pen.width, 0})) : 0;
   if (!(width >= 1)) width = 0;
-  style.width = std::min(width, kMaxPenWidth);
-  switch (pen.style) {
-    case LogicalPen::Style::Dash:
-      style.dash = StrokeStyle::Dash::Dash;
-      break;
-    case LogicalPen::Style::Dot:
-      style.dash = StrokeStyle::Dash::Dot;
-      break;
-    case LogicalPen::Style::DashDot:
-      style.dash = StrokeStyle::Dash::DashDot;
-      break;
-    case LogicalPen::Style::DashDotDot:
-      style.dash = StrokeStyle::Dash::DashDotDot;
-      break;
-    case LogicalPen::Style::Alternate:
-      style.dash = StrokeStyle::Dash::Alternate;
-      break;
-    default:
-      style.dash = StrokeStyle::Dash::Solid;
-      break;
-  }
-  // Pens of the simple kind draw their dashes only one pixel wide.
-  if (!pen.extended && style.width > 1) style.dash = StrokeStyle::Dash::Solid;
+  style.width = std::min(width, picture_limits::kMaxPenWidth);
+  style.dash = penDashes(pen, style.width);
   style.cap = pen.cap;
   style.join = pen.join;
   style.miterLimit = m_state.miterLimit;
@@ -293,11 +141,11 @@ std::optional<FillStyle> DeviceContext::fill(const LogicalBrush& brush) const {
       return std::nullopt;
     case LogicalBrush::Style::Solid:
       style.kind = FillStyle::Kind::Solid;
-      style.color = mixed(brush.color);
+      style.color = mixedColor(m_state.rop2, brush.color);
       return style;
     case LogicalBrush::Style::Hatched:
       style.kind = FillStyle::Kind::Hatch;
-      style.color = mixed(brush.color);
+      style.color = mixedColor(m_state.rop2, brush.color);
       style.hatch = brush.hatch;
       if (m_state.opaqueBackground) style.hatchBackground = m_state.backgroundColor;
       return style;
@@ -310,21 +158,7 @@ std::optional<FillStyle> DeviceContext::fill(const LogicalBrush& brush) const {
   return std::nullopt;
 }
 
-// The mixes that give a plain colour; the others draw as copies.
-TColor DeviceContext::mixed(TColor color) const {
-  switch (m_state.rop2) {
-    case kR2Black:
-      return clBlack;
-    case kR2White:
-      return clWhite;
-    case kR2NotCopyPen:
-      return ~color & 0xFFFFFF;
-    default:
-      return color;
-  }
-}
-
-bool DeviceContext::drawsNothing() const { return m_state.rop2 == kR2Nop; }
+bool DeviceContext::drawsNothing() const { return mixDrawsNothing(m_state.rop2); }
 
 void DeviceContext::output(DevicePath figure, bool fills, bool strokes) {
   if (m_recordingPath) {
@@ -640,11 +474,8 @@ void DeviceContext::fillRegion(std::span<const Box> rectangles,
   if (m_recordingPath) return;
   LogicalBrush brush = m_state.brush;
   if (brushIndex) {
-    const std::uint32_t index = *brushIndex;
-    const GdiObject object = (index & kStockFlag) != 0 ? stockObject(index & ~kStockFlag)
-                             : index < m_objects.size() && m_objects[index] ? *m_objects[index]
-                                                                            : GdiObject{};
-    const auto* chosen = std::get_if<LogicalBrush>(&object);
+    const std::optional<GdiObject> object = m_objects.find(*brushIndex);
+    const auto* chosen = object ? std::get_if<LogicalBrush>(&*object) : nullptr;
     if (chosen == nullptr) return;
     brush = *chosen;
   }
@@ -700,106 +531,60 @@ void DeviceContext::strokeAndFillPath() {
   m_path.clear();
 }
 
-namespace {
-
-std::optional<ClipStep::Operation> clipOperation(std::uint32_t mode) {
-  switch (mode) {
-    case 1:
-    case 5:
-      return ClipStep::Operation::Intersect;
-    case 2:
-      return ClipStep::Operation::Unite;
-    case 3:
-      return ClipStep::Operation::Xor;
-    case 4:
-      return ClipStep::Operation::Exclude;
-    default:
-      return std::nullopt;
-  }
-}
-
-constexpr std::uint32_t kRegionCopy = 5;
-
-}  // namespace
-
 void DeviceContext::selectClipPath(std::uint32_t mode) {
   m_recordingPath = false;
-  const std::optional<ClipStep::Operation> operation = clipOperation(mode);
-  if (operation && !m_path.empty()) changeClip(*operation, m_path, mode == kRegionCopy);
+  const std::optional<RegionMode> combined = regionMode(mode);
+  if (combined && !m_path.empty())
+    changeClip({combined->operation, m_path, m_state.fillRule}, combined->replaces);
   m_path.clear();
 }
 
 // ---------------------------------------------------------------- clipping
 
-void DeviceContext::changeClip(ClipStep::Operation operation, DevicePath area, bool replace) {
-  if (replace) m_state.clip.clear();
-  if (m_state.clip.size() >= kMaxClipSteps) return;
-  m_state.clip.push_back({operation, std::move(area), m_state.fillRule});
-  m_state.clipVersion = m_nextClipVersion++;
-  publishClip();
-}
-
-void DeviceContext::clearClip() {
-  m_state.clip.clear();
-  m_state.clipVersion = m_nextClipVersion++;
+void DeviceContext::changeClip(ClipStep step, bool replace) {
+  m_clips.combine(m_state.clip, std::move(step), replace);
   publishClip();
 }
 
 void DeviceContext::publishClip() {
-  if (m_state.clipVersion == m_publishedClipVersion) return;
-  m_canvas.setClip(m_state.clip);
-  m_publishedClipVersion = m_state.clipVersion;
+  if (const auto steps = m_clips.handOver(m_state.clip)) m_canvas.setClip(*steps);
 }
 
 void DeviceContext::intersectClipRect(const Box& box) {
   if (const auto frame = boxFrame(box, false))
-    changeClip(ClipStep::Operation::Intersect, rectangleFigure(*frame), false);
+    changeClip({ClipStep::Operation::Intersect, rectangleFigure(*frame), m_state.fillRule}, false);
 }
 
 void DeviceContext::excludeClipRect(const Box& box) {
   if (const auto frame = boxFrame(box, false))
-    changeClip(ClipStep::Operation::Exclude, rectangleFigure(*frame), false);
+    changeClip({ClipStep::Operation::Exclude, rectangleFigure(*frame), m_state.fillRule}, false);
 }
 
 void DeviceContext::offsetClip(double x, double y) {
-  if (m_state.clip.empty()) return;
-  const PointF offset = toDevice().mapVector({x, y});
-  if (!(std::abs(offset.x) <= kMaxCoordinate) || !(std::abs(offset.y) <= kMaxCoordinate)) return;
-  for (ClipStep& step : m_state.clip) step.area.translate(offset.x, offset.y);
-  m_state.clipVersion = m_nextClipVersion++;
+  m_clips.offset(m_state.clip, toDevice().mapVector({x, y}));
   publishClip();
 }
 
 void DeviceContext::selectClipRectangles(std::span<const Box> rectangles, std::uint32_t mode) {
-  const std::optional<ClipStep::Operation> operation = clipOperation(mode);
-  if (!operation) return;
+  const std::optional<RegionMode> combined = regionMode(mode);
+  if (!combined) return;
   if (rectangles.empty()) {
-    if (mode == kRegionCopy) clearClip();
+    if (combined->replaces) {
+      m_clips.clear(m_state.clip);
+      publishClip();
+    }
     return;
   }
-  DevicePath area;
-  for (const Box& rectangle : rectangles) {
-    const PointF topLeft = m_playback.map({rectangle.left, rectangle.top});
-    const PointF topRight = m_playback.map({rectangle.right, rectangle.top});
-    const PointF bottomLeft = m_playback.map({rectangle.left, rectangle.bottom});
-    for (PointF corner : {topLeft, topRight, bottomLeft}) {
-      if (!(std::abs(corner.x) <= kMaxCoordinate) || !(std::abs(corner.y) <= kMaxCoordinate))
-        return;
-    }
-    area.append(rectangleFigure({topLeft, minus(topRight, topLeft), minus(bottomLeft, topLeft)}));
-  }
+  std::optional<DevicePath> area = regionArea(rectangles, m_playback);
+  if (!area) return;
   // The rectangles of a region do not overlap; winding keeps them whole.
-  const FillRule rule = m_state.fillRule;
-  m_state.fillRule = FillRule::Winding;
-  changeClip(*operation, std::move(area), mode == kRegionCopy);
-  m_state.fillRule = rule;
+  changeClip({combined->operation, std::move(*area), FillRule::Winding}, combined->replaces);
 }
 
 // ---------------------------------------------------------------- text
 
 void DeviceContext::text(const TextOutput& output) {
   if (m_recordingPath) return;
-  const Transform device = toDevice();
   if (output.opaqueBox) {
     if (const auto frame = boxFrame(*output.opaqueBox, false)) {
       FillStyle background;
@@ -808,64 +593,18 @@ void DeviceContext::text(const TextOutput& output) {
     }
   }
   if (output.text.empty()) return;
-  const bool updatesPosition = (m_state.textAlign & kTaUpdateCp) != 0;
-  const std::optional<PointF> origin =
-      devicePoint(updatesPosition ? m_state.position : output.reference);
+  const bool movesOn = updatesPosition(m_state.textAlign);
+  const std::optional<PointF> origin = devicePoint(movesOn ? m_state.position : output.reference);
   if (!origin) return;
-
-  const LogicalFont& font = m_state.font;
-  const PointF xAxis = device.mapVector({1, 0});
-  const double xScale = length(xAxis);
-  const double yScale = length(device.mapVector({0, 1}));
-  TextRun run;
-  run.text = output.text;
-  run.origin = *origin;
-  switch (m_state.textAlign & kTaHorizontal) {
-    case kTaCenter:
-      run.horizontal = TextRun::Horizontal::Center;
-      break;
-    case kTaRight:
-      run.horizontal = TextRun::Horizontal::Right;
-      break;
-    default:
-      run.horizontal = TextRun::Horizontal::Left;
-  }
-  switch (m_state.textAlign & kTaVertical) {
-    case kTaBaseline:
-      run.vertical = TextRun::Vertical::Baseline;
-      break;
-    case kTaBottom:
-      run.vertical = TextRun::Vertical::Bottom;
-      break;
-    default:
-      run.vertical = TextRun::Vertical::Top;
-  }
-  // Text stands upright whatever way the mapping turns the axes; only a
-  // world transform turns it with the drawing.
-  const Transform& world = m_state.mapping.world();
-  const bool turned = world.m12 != 0 || world.m21 != 0 || world.m11 < 0 || world.m22 < 0;
-  const double turn = turned ? std::atan2(-xAxis.y, xAxis.x) * 180 / std::numbers::pi : 0;
-  run.angle = font.escapement / 10.0 + turn;
-  run.font.face = font.face;
-  run.font.height = font.height == 0 ? kDefaultFontHeight : std::abs(font.height) * yScale;
-  run.font.cellHeight = font.height >= 0;
-  run.font.weight = font.weight <= 0 ? 400 : std::min(font.weight, 1000);
-  run.font.italic = font.italic;
-  run.font.underline = font.underline;
-  run.font.strikeOut = font.strikeOut;
-  run.font.family = font.family;
-  if (!(run.font.height >= 0.5 && run.font.height <= kMaxFontHeight)) return;
-  run.color = m_state.textColor;
-  if (m_state.opaqueBackground) run.background = m_state.backgroundColor;
-  if (output.advances.size() == output.text.size()) {
-    run.advances.reserve(output.advances.size());
-    for (double advance : output.advances) run.advances.push_back(advance * xScale);
-  }
-  if (drawsNothing()) return;
-  const double width = m_canvas.drawText(run);
-  if (updatesPosition && xScale > 0) {
-    m_state.position.x += (xAxis.x < 0 ? -width : width) / xScale;
-  }
+  const TextSettings settings{
+      m_state.font, m_state.textAlign, m_state.textColor,
+      m_state.opaqueBackground ? std::optional(m_state.backgroundColor) : std::nullopt};
+  const Transform device = toDevice();
+  const std::optional<TextRun> run =
+      layOutText(output, *origin, settings, device, m_state.mapping.world());
+  if (!run || drawsNothing()) return;
+  const double width = m_canvas.drawText(*run);
+  if (movesOn) m_state.position.x += logicalAdvance(width, device);
 }
 
 // ---------------------------------------------------------------- bitmaps
@@ -877,115 +616,15 @@ void DeviceContext::bitmap(const BitmapOutput& output) {
   const auto topRight = devicePoint({at.x + output.destinationWidth, at.y});
   const auto bottomLeft = devicePoint({at.x, at.y + output.destinationHeight});
   if (!topLeft || !topRight || !bottomLeft) return;
-  PointF origin = *topLeft;
-  PointF across = minus(*topRight, *topLeft);
-  PointF down = minus(*bottomLeft, *topLeft);
-  const std::uint32_t operation = (output.rasterOperation >> 16) & 0xFF;
-
+  const BoxFrame destination{*topLeft, *topRight - *topLeft, *bottomLeft - *topLeft};
   if (!output.bitmap) {
-    DevicePath area = rectangleFigure({origin, across, down});
-    FillStyle plain;
-    switch (operation) {
-      case kRopBlackness:
-        plain.color = clBlack;
-        fillDevice(area, plain);
-        return;
-      case kRopWhiteness:
-        plain.color = clWhite;
-        fillDevice(area, plain);
-        return;
-      case kRopPatternCopy:
-        if (const auto style = fill(m_state.brush)) fillDevice(area, *style);
-        return;
-      default:
-        return;  // operations that read the destination are not drawn
-    }
+    if (const auto style = plainBlitFill(output.rasterOperation, fill(m_state.brush)))
+      fillDevice(rectangleFigure(destination), *style);
+    return;
   }
-
-  const TBitmap& bitmap = *output.bitmap;
-
-  // A negative source extent mirrors the source onto the destination.
-  double sourceX = output.sourceX;
-  double sourceY = output.sourceY;
-  double sourceWidth = output.sourceWidth;
-  double sourceHeight = output.sourceHeight;
-  if (sourceWidth < 0) {
-    sourceX += sourceWidth;
-    sourceWidth = -sourceWidth;
-    origin = plus(origin, across);
-    across = times(across, -1);
-  }
-  if (sourceHeight < 0) {
-    sourceY += sourceHeight;
-    sourceHeight = -sourceHeight;
-    origin = plus(origin, down);
-    down = times(down, -1);
-  }
-  if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
-  if (output.sourceYFromBottom && bitmap.rowOrder() == RowOrder::BottomUp)
-    sourceY = bitmap.height() - sourceY - sourceHeight;
-  // Only the part of the source inside the bitmap is drawn, where it lands.
-  const double left = std::max(sourceX, 0.0);
-  const double top = std::max(sourceY, 0.0);
-  const double right = std::min(sourceX + sourceWidth, static_cast<double>(bitmap.width()));
-  const double bottom = std::min(sourceY + sourceHeight, static_cast<double>(bitmap.height()));
-  if (!(right > left) || !(bottom > top)) return;
-  ImagePlacement placement;
-  placement.sourceX = left;
-  placement.sourceY = top;
-  placement.sourceWidth = right - left;
-  placement.sourceHeight = bottom - top;
-  placement.topLeft = plus(origin, plus(times(across, (left - sourceX) / sourceWidth),
-                                        times(down, (top - sourceY) / sourceHeight)));
-  placement.topRight = plus(placement.topLeft, times(across, (right - left) / sourceWidth));
-  placement.bottomLeft = plus(placement.topLeft, times(down, (bottom - top) / sourceHeight));
-  placement.opacity = std::clamp(output.opacity, 0.0, 1.0);
-
-  RgbaImage image = rgbaFromBitmap(bitmap, output.alpha);
-  if (output.transparentColor) {
-    const TColor key = *output.transparentColor;
-    for (std::size_t index = 0; index < image.pixels.size(); index += 4) {
-      std::uint8_t* pixel = image.pixels.data() + index;
-      if (rgbColor(pixel[0], pixel[1], pixel[2]) == key) pixel[3] = 0;
-    }
-  }
-  switch (operation) {
-    case kRopSourcePaint:
-      placement.blend = ImageBlend::Or;
-      break;
-    case kRopSourceAnd:
-      placement.blend = ImageBlend::And;
-      break;
-    case kRopSourceInvert:
-      placement.blend = ImageBlend::Xor;
-      break;
-    case kRopNotSourceCopy:
-      for (std::size_t index = 0; index < image.pixels.size(); index += 4) {
-        for (std::size_t channel = 0; channel < 3; ++channel)
-          image.pixels[index + channel] = static_cast<std::uint8_t>(~image.pixels[index + channel]);
-      }
-      break;
-    case kRopSourceCopy:
-    default:
-      break;
-  }
-  m_canvas.drawImage(image, placement);
-}
-
-bool DeviceContext::allowImage(std::span<const std::uint8_t> info) {
-  const std::optional<std::uint64_t> pixels = dibPixelCount(info);
-  if (!pixels || *pixels > m_imagePixelsLeft) return false;
-  m_imagePixelsLeft -= *pixels;
-  return true;
-}
-
-std::optional<TBitmap> DeviceContext::readBitmap(std::span<const std::uint8_t> info,
-                                                 std::span<const std::uint8_t> bits) {
-  if (!allowImage(info)) return std::nullopt;
-  return readDib(info, bits);
-}
-
-std::optional<TBitmap> DeviceContext::readPackedBitmap(std::span<const std::uint8_t> dib) {
-  if (!allowImage(dib)) return std::nullopt;
-  return readPackedDib(dib);
+  std::optional<ImagePlacement> placement = placeSource(output, destination);
+  if (!placement) return;
+  const SourceBlend blend = sourceBlend(output.rasterOperation);
+  placement->blend = blend.blend;
+  m_canvas.drawImage(sourceImage(output, blend.invertsSource), *placement);
 }

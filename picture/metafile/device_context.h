@@ -3,48 +3,23 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
-#include "picture/bitmap.h"
-#include "picture/dib_reader.h"
+#include "picture/metafile/clipping.h"
 #include "picture/metafile/figures.h"
 #include "picture/metafile/gdi_objects.h"
+#include "picture/metafile/image_budget.h"
 #include "picture/metafile/mapping.h"
 #include "picture/metafile/metafile_canvas.h"
-
-// A text output record, in logical units.
-struct TextOutput {
-  PointF reference;
-  std::u16string text;
-  std::vector<double> advances;  // one per UTF-16 unit, or none
-  std::optional<Box> opaqueBox;  // filled with the background colour first
-};
-
-// A bitmap drawn onto a rectangle, or a raster operation without a bitmap.
-struct BitmapOutput {
-  PointF destination;  // logical
-  double destinationWidth = 0;
-  double destinationHeight = 0;
-  // In the bitmap's pixels. StretchDIBits counts the source's y from the
-  // bottom row of a bottom-up bitmap; the blit records from the top.
-  double sourceX = 0;
-  double sourceY = 0;
-  double sourceWidth = 0;
-  double sourceHeight = 0;
-  bool sourceYFromBottom = false;
-  std::uint32_t rasterOperation = 0x00CC0020;  // SRCCOPY
-  std::optional<TBitmap> bitmap;
-  AlphaUse alpha = AlphaUse::Opaque;
-  double opacity = 1;
-  std::optional<TColor> transparentColor;
-};
+#include "picture/metafile/raster_operations.h"
+#include "picture/metafile/text_layout.h"
 
 // The playback state that Windows keeps in a device context, shared by both
 // metafile formats: the object table, the selected pen, brush and font, the
 // colours and modes, the current position, the mapping, the path being
-// recorded, the clipping area, and the stack of saved states. Its drawing
-// calls take logical units and hand device-pixel primitives to the canvas.
+// recorded, the clipping area, the stack of saved states, and what is left of
+// the allowance for decoding bitmaps. Its drawing calls take logical units
+// and hand device-pixel primitives to the canvas.
 class DeviceContext {
  public:
   // Windows metafiles come from the older drawing model, where rectangles,
@@ -56,6 +31,8 @@ class DeviceContext {
                 Edges edges);
 
   Mapping& mapping() { return m_state.mapping; }
+  ObjectTable& objects() { return m_objects; }
+  ImageBudget& images() { return m_images; }
   // The selected font's charset, which byte text is read in.
   std::uint8_t fontCharset() const { return m_state.font.charset; }
 
@@ -73,12 +50,9 @@ class DeviceContext {
   void setArcDirection(std::uint32_t direction);
   void setMiterLimit(double limit);
 
-  // The object table. Enhanced metafiles name each slot; Windows
-  // metafiles take the lowest free one. Stock objects have the top bit set.
-  void storeObject(std::uint32_t index, GdiObject object);
-  void addObject(GdiObject object);
+  // Takes a copy of the object into the state; nothing changes for an index
+  // that names none.
   void selectObject(std::uint32_t index);
-  void deleteObject(std::uint32_t index);
 
   void moveTo(PointF point);
   void lineTo(PointF point);
@@ -125,13 +99,6 @@ class DeviceContext {
   void text(const TextOutput& output);
   void bitmap(const BitmapOutput& output);
 
-  // A bitmap of the file, decoded only while the playback's allowance of
-  // decoded pixels holds the pixels its header claims: a few bytes of
-  // run-length data can claim millions, and a file can hold many.
-  std::optional<TBitmap> readBitmap(std::span<const std::uint8_t> info,
-                                    std::span<const std::uint8_t> bits);
-  std::optional<TBitmap> readPackedBitmap(std::span<const std::uint8_t> dib);
-
  private:
   struct State {
     Mapping mapping;
@@ -147,8 +114,7 @@ class DeviceContext {
     bool clockwise = false;
     double miterLimit = 10;
     PointF position;  // logical
-    std::vector<ClipStep> clip;
-    std::uint64_t clipVersion = 0;
+    ClipArea clip;
   };
 
   Transform toDevice() const;
@@ -158,7 +124,6 @@ class DeviceContext {
 
   std::optional<StrokeStyle> stroke() const;
   std::optional<FillStyle> fill(const LogicalBrush& brush) const;
-  TColor mixed(TColor color) const;
   bool drawsNothing() const;
 
   // Draws, or adds to the path while one is being recorded.
@@ -172,22 +137,20 @@ class DeviceContext {
   DevicePath* continuedFigure(DevicePath& local);
   void finishContinued(DevicePath& local, PointF newPosition);
   Box insideFrame(const Box& box) const;
-  void changeClip(ClipStep::Operation operation, DevicePath area, bool replace);
-  void clearClip();
+  void changeClip(ClipStep step, bool replace);
+  // Hands the canvas the clipping area when it is not the one it holds.
   void publishClip();
   void fillDevice(const DevicePath& figure, FillStyle style);
-  bool allowImage(std::span<const std::uint8_t> info);
 
   MetafileCanvas& m_canvas;
   Transform m_playback;
   Edges m_edges;
   State m_state;
   std::vector<State> m_saved;
-  std::vector<std::optional<GdiObject>> m_objects;  // empty: a free slot
+  ObjectTable m_objects;
   bool m_recordingPath = false;
   bool m_pathFigureOpen = false;
   DevicePath m_path;
-  std::uint64_t m_publishedClipVersion = 0;
-  std::uint64_t m_nextClipVersion = 1;
-  std::uint64_t m_imagePixelsLeft;
+  ClipTracker m_clips;
+  ImageBudget m_images;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "picture/limits.h"
 #include "picture/metafile/transform.h"
 
 // Figures in device pixels: each starts with a move and goes on with lines
@@ -49,3 +51,9 @@ class DevicePath {
   std::vector<Verb> m_verbs;
   std::vector<PointF> m_points;
 };
+
+// Whether a device point lies near enough to be drawn; NaN does not.
+inline bool withinDeviceReach(PointF point) {
+  return std::abs(point.x) <= picture_limits::kMaxDeviceCoordinate &&
+         std::abs(point.y) <= picture_limits::kMaxDeviceCoordinate;
+}

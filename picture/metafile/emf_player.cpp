@@ -215,7 +215,7 @@ std::optional<TBitmap> recordBitmap(const Record& record, std::uint32_t usage,
   const auto info = record.block(infoOffset, infoSize);
   const auto bits = record.block(bitsOffset, bitsSize);
   if (!info || !bits) return std::nullopt;
-  return context.readBitmap(*info, *bits);
+  return context.images().read(*info, *bits);
 }
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share their layout; the
@@ -355,7 +355,7 @@ void extCreateFont(ByteReader& fields, DeviceContext& context) {
     face.push_back(unit);
   }
   font.face = utf8FromUtf16(face);
-  context.storeObject(index, font);
+  context.objects().store(index, font);
 }
 
 void extCreatePen(Record& record, DeviceContext& context) {
@@ -368,7 +368,7 @@ void extCreatePen(Record& record, DeviceContext& context) {
   const TColor color = colorFromRef(fields.u32());
   LogicalPen pen = penFromRecord(style, width, color, true);
   if (brushStyle == 1) pen.style = LogicalPen::Style::Null;  // BS_NULL
-  context.storeObject(index, pen);
+  context.objects().store(index, pen);
 }
 
 void createPatternBrush(Record& record, DeviceContext& context) {
@@ -384,7 +384,7 @@ void createPatternBrush(Record& record, DeviceContext& context) {
   if (const auto bitmap =
           recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context))
     brush.pattern = std::make_shared<const RgbaImage>(rgbaFromBitmap(*bitmap, AlphaUse::Opaque));
-  context.storeObject(index, brush);
+  context.objects().store(index, brush);
 }
 
 // Newer writers store the miter limit as a float, older ones as an integer.
@@ -525,7 +525,7 @@ void play(Record& record, std::uint32_t type, DeviceContext& context) {
       context.selectObject(fields.u32());
       return;
     case kDeleteObject:
-      context.deleteObject(fields.u32());
+      context.objects().remove(fields.u32());
       return;
     case kCreatePen: {
       const std::uint32_t index = fields.u32();
@@ -533,14 +533,14 @@ void play(Record& record, std::uint32_t type, DeviceContext& context) {
       const double width = fields.i32();
       fields.skip(4);
       const TColor color = colorFromRef(fields.u32());
-      context.storeObject(index, penFromRecord(style, width, color, false));
+      context.objects().store(index, penFromRecord(style, width, color, false));
       return;
     }
     case kCreateBrushIndirect: {
       const std::uint32_t index = fields.u32();
       const std::uint32_t style = fields.u32();
       const TColor color = colorFromRef(fields.u32());
-      context.storeObject(index, brushFromRecord(style, color, fields.u32()));
+      context.objects().store(index, brushFromRecord(style, color, fields.u32()));
       return;
     }
     case kExtCreatePen:
@@ -556,7 +556,7 @@ void play(Record& record, std::uint32_t type, DeviceContext& context) {
     case kCreatePalette:
     case kCreateColorSpace:
     case kCreateColorSpaceW:
-      context.storeObject(fields.u32(), std::monostate{});
+      context.objects().store(fields.u32(), std::monostate{});
       return;
     case kAngleArc: {
       const PointF center = point32(fields);

@@ -7,7 +7,13 @@ struct PointF {
   double x = 0;
   double y = 0;
   friend bool operator==(const PointF&, const PointF&) = default;
+  // As vectors.
+  friend PointF operator+(PointF a, PointF b) { return {a.x + b.x, a.y + b.y}; }
+  friend PointF operator-(PointF a, PointF b) { return {a.x - b.x, a.y - b.y}; }
+  friend PointF operator*(PointF a, double factor) { return {a.x * factor, a.y * factor}; }
 };
+
+inline double length(PointF vector) { return std::hypot(vector.x, vector.y); }
 
 // An affine map, in the metafile's own XFORM layout:
 //   x' = x * m11 + y * m21 + dx,  y' = x * m12 + y * m22 + dy.

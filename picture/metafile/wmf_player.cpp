@@ -127,7 +127,7 @@ void dibBlit(ByteReader& fields, std::uint16_t function, std::uint64_t recordWor
     output.sourceHeight = output.destinationHeight;
   }
   if (!bare) {
-    output.bitmap = context.readPackedBitmap(fields.take(fields.remaining()));
+    output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
     if (!output.bitmap) return;
   }
   context.bitmap(output);
@@ -146,7 +146,7 @@ void stretchDib(ByteReader& fields, DeviceContext& context) {
   output.destination = pointYX(fields);
   output.sourceYFromBottom = true;
   if (usage == kDibPaletteColors) return;
-  output.bitmap = context.readPackedBitmap(fields.take(fields.remaining()));
+  output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
   if (output.bitmap) context.bitmap(output);
 }
 
@@ -163,7 +163,7 @@ void setDibToDevice(ByteReader& fields, DeviceContext& context) {
   output.destination = pointYX(fields);
   output.sourceYFromBottom = true;
   if (usage == kDibPaletteColors) return;
-  output.bitmap = context.readPackedBitmap(fields.take(fields.remaining()));
+  output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
   if (output.bitmap) context.bitmap(output);
 }
 
@@ -371,17 +371,17 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
       const std::uint16_t style = fields.u16();
       const double width = fields.i16();
       fields.skip(2);
-      context.addObject(penFromRecord(style, width, colorFromRef(fields.u32()), false));
+      context.objects().add(penFromRecord(style, width, colorFromRef(fields.u32()), false));
       return;
     }
     case kCreateBrushIndirect: {
       const std::uint16_t style = fields.u16();
       const TColor color = colorFromRef(fields.u32());
-      context.addObject(brushFromRecord(style, color, fields.u16()));
+      context.objects().add(brushFromRecord(style, color, fields.u16()));
       return;
     }
     case kCreateFontIndirect:
-      context.addObject(fontFrom(fields));
+      context.objects().add(fontFrom(fields));
       return;
     case kDibCreatePatternBrush: {
       fields.skip(2);  // style: the bitmap is a DIB either way
@@ -389,11 +389,11 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
       LogicalBrush brush;
       brush.style = LogicalBrush::Style::Pattern;
       if (usage != kDibPaletteColors) {
-        if (const auto bitmap = context.readPackedBitmap(fields.take(fields.remaining())))
+        if (const auto bitmap = context.images().readPacked(fields.take(fields.remaining())))
           brush.pattern =
               std::make_shared<const RgbaImage>(rgbaFromBitmap(*bitmap, AlphaUse::Opaque));
       }
-      context.addObject(brush);
+      context.objects().add(brush);
       return;
     }
     case kCreatePatternBrush:
@@ -401,13 +401,13 @@ void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
     case kCreateRegion:
       // Objects that are not drawn with still take their slot, so that the
       // slots after them keep their numbers.
-      context.addObject(std::monostate{});
+      context.objects().add(std::monostate{});
       return;
     case kSelectObject:
       context.selectObject(fields.u16());
       return;
     case kDeleteObject:
-      context.deleteObject(fields.u16());
+      context.objects().remove(fields.u16());
       return;
     case kIntersectClipRect:
       context.intersectClipRect(boxReversed(fields));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -47,7 +49,8 @@ TEST(ClockRandomSourceTest, SmallRangesReachEveryValue) {
   ClockRandomSource random(11);
   random.reseed();
   const std::vector<std::int32_t> values = drawSeries(random, 3, 300);
-  EXPECT_EQ(std::set<std::int32_t>(values.begin(), values.end()), (std::set<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(std::set<std::int32_t>(values.begin(), values.end()),
+            (std::set<std::int32_t>{0, 1, 2}));
 }
 
 // A negative range N draws from 0 ... 2^32 + N - 1, read back as signed.
@@ -84,6 +87,59 @@ TEST(ClockRandomSourceTest, AFixedSeedRepeatsRunsAndEachReseedStartsAnew) {
   EXPECT_EQ(firstValues, drawSeries(second, 1000000, 20));
   first.reseed();
   EXPECT_NE(drawSeries(first, 1000000, 20), firstValues);
+}
+
+// Known answers. They were computed once, outside this code, by a short
+// Python script written from the published algorithms. The n-th reseed
+// with a fixed seed S starts a SplitMix64 generator from SplitMix64's mixing
+// step applied to S + n * 0x9E3779B97F4A7C15; its outputs give 16
+// xoshiro128++ streams their state, each output two words, the second with
+// its lowest bit set; word k comes from stream k mod 16; Lemire's method
+// maps each word, drawing again for those whose product with the bound has
+// a low half below (2^32 - bound) mod bound.
+// `--seed` promises the same picture from one version to the next, so these
+// numbers must never change.
+TEST(ClockRandomSourceTest, AFixedSeedDrawsTheSameNumbersFromOneVersionToTheNext) {
+  ClockRandomSource random(7);
+  random.reseed();
+  EXPECT_EQ(drawSeries(random, 3, 12),
+            (std::vector<std::int32_t>{2, 0, 2, 1, 2, 2, 1, 2, 0, 2, 1, 1}));
+  EXPECT_EQ(random.draw(0), 0);  // takes no word
+  EXPECT_EQ(drawSeries(random, 1000000, 6),
+            (std::vector<std::int32_t>{677383, 573854, 586049, 755168, 640519, 742748}));
+  random.reseed();
+  EXPECT_EQ(drawSeries(random, 5, 8), (std::vector<std::int32_t>{4, 2, 0, 0, 3, 1, 2, 2}));
+}
+
+// The generator makes words 1024 at a time. With a bound of 2^31 + 1 about
+// every other word is drawn again; with seed 10 those include words 0,
+// 1023, 1024, 2047 and 2048, the first and last of the first blocks, and
+// runs of them in the middle. Whatever the batch a caller asks for, the
+// draws are the same.
+TEST(ClockRandomSourceTest, WordsDrawnAgainAtTheStartMiddleOrEndOfABlockAreSkippedInEveryBatch) {
+  constexpr std::int32_t kHalfRejected = -2147483647;  // 2^31 + 1 as unsigned
+  for (std::size_t batch : {1u, 7u, 1000u, 1600u}) {
+    SCOPED_TRACE(batch);
+    ClockRandomSource random(10);
+    random.reseed();
+    std::vector<std::int32_t> draws(1600);
+    for (std::size_t at = 0; at < draws.size(); at += batch) {
+      const std::size_t count = std::min(batch, draws.size() - at);
+      random.drawMany(kHalfRejected, std::span(draws).subspan(at, count));
+    }
+    // Words 0 and 1 are drawn again; these take words 2, 3, 5 and 6.
+    EXPECT_EQ(std::vector(draws.begin(), draws.begin() + 4),
+              (std::vector<std::int32_t>{1249600461, 923248411, 224117341, 525324311}));
+    // Words 1018 and 1020, then 1026 and 1031 after the first block.
+    EXPECT_EQ(std::vector(draws.begin() + 516, draws.begin() + 520),
+              (std::vector<std::int32_t>{60758224, 82587958, 1716636689, 1032621712}));
+    // Words 2044 and 2045, then 2050 and 2052 after the second block.
+    EXPECT_EQ(std::vector(draws.begin() + 1029, draws.begin() + 1033),
+              (std::vector<std::int32_t>{343849942, 1184188297, 670943165, 318382933}));
+    EXPECT_EQ(std::accumulate(draws.begin(), draws.end(), std::int64_t{0}), 1712822931492);
+    // The next draw takes word 3188, as a single draw would.
+    EXPECT_EQ(random.draw(1000000), 765712);
+  }
 }
 
 }  // namespace
