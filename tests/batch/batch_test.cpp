@@ -33,8 +33,8 @@ struct Outcome {
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Runs the tool with `arguments`; standard error goes to a terminal when
-// `terminal` is set, else to a file like standard output.
+// Runs the tool with `arguments` in the test's folder; standard error goes
+// to a terminal when `terminal` is set, else to a file like standard output.
 Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments, bool terminal = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kBatch.c_str()));
@@ -45,6 +45,7 @@ Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments,
   const std::string errPath = folder.path(".stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path("").c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int terminalSide = -1;
   int programSide = -1;
@@ -117,6 +118,7 @@ TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
       {"--info"},
       {"--render", "in.bmp"},
       {"--help", "more"},
+      {"-x.bmp", "-o", "out.bmp"},  // an option, unless "--" comes before it
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -125,6 +127,59 @@ TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
     EXPECT_NE(outcome.err.find("Usage:"), std::string::npos);
     EXPECT_EQ(outcome.out, "");
   }
+}
+
+// Each --colour must hold for some --frame step: one that holds for none
+// changes nothing and says so.
+TEST(BatchToolTest, AColourNoFrameUsesIsRefused) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"after the last frame", {"--frame", "3", "--colour", "clRed"},
+       "--colour clRed is followed by no --frame step, so it changes nothing"},
+      {"without a frame", {"--colour", "$000000FF", "--scatter", "2"},
+       "--colour $000000FF is followed by no --frame step, so it changes nothing"},
+      {"replaced before a frame", {"--colour", "clRed", "--lines", "3", "--colour", "clBlue", "--frame", "3"},
+       "--colour clRed is replaced by --colour clBlue before any --frame step, so it changes nothing"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = {"in.bmp"};
+    arguments.insert(arguments.end(), row.steps.begin(), row.steps.end());
+    arguments.insert(arguments.end(), {"-o", "out.bmp"});
+    const Outcome outcome = run(folder, arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), "dapplix-batch: " + row.message);
+  }
+}
+
+// After "--" every argument is a file, so names starting with '-' can be
+// given, here relative to the folder the tool runs in.
+TEST(BatchToolTest, TwoDashesEndTheOptions) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> original = noiseFile(3, 2);
+  folder.write("-x.bmp", original);
+
+  Outcome outcome = run(folder, {"-o", "-copy.bmp", "--", "-x.bmp"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(fileBytes(folder.path("-copy.bmp")), original);
+
+  outcome = run(folder, {"--render", "-o", "rendered.bmp", "--", "-x.bmp"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(pixelsOf(readBmp(fileBytes(folder.path("rendered.bmp")))), pixelsOf(readBmp(original)));
+
+  // Only the first "--" is the mark; a second is a file's name, one
+  // without an extension.
+  outcome = run(folder, {"--info", "--", "-x.bmp", "--"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "{\"file\":\"-x.bmp\",\"kind\":\"bitmap\",\"width\":3,\"height\":2,\"bitsPerPixel\":24,"
+            "\"headerSize\":40,\"compression\":0,\"rowOrder\":\"bottom-up\",\"colorTableEntries\":0}\n"
+            "{\"file\":\"--\",\"error\":\"Unknown picture file extension (.)\"}\n");
 }
 
 TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
@@ -209,6 +264,39 @@ TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 6, 5, 4, 0, 0, 0};
   EXPECT_EQ(fileBytes(folder.path("out")), expected.bytes());
 }
+
+// A metafile whose frame has no width or no height shows nothing in the
+// window: rendered, it is the empty picture, which is saved as an empty
+// file. No drawing is needed for that, in any build.
+TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
+  TempFolder folder;
+  for (const auto& [right, bottom] : {std::pair{0, 720}, std::pair{1440, 0}}) {
+    SCOPED_TRACE(std::to_string(right) + " x " + std::to_string(bottom) + " twips");
+    std::vector<std::uint8_t> metafile;  // placeable, with no records
+    BmpBuilder::put32(metafile, 0x9AC6CDD7);
+    for (int word : {0, 0, 0, right, bottom, 1440, 0, 0, 0}) BmpBuilder::put16(metafile, static_cast<std::uint16_t>(word));
+    for (std::uint16_t word : {1, 9, 0x0300, 0, 0, 0, 0, 0, 0, 3, 0, 0}) BmpBuilder::put16(metafile, word);
+    const std::string output = folder.path("out.bmp");
+    std::filesystem::remove(output);
+    const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", output});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(std::filesystem::exists(output));
+    EXPECT_EQ(fileBytes(output), std::vector<std::uint8_t>{});
+  }
+}
+
+#ifndef DAPPLIX_BATCH_DRAWS_GRAPHICS
+TEST(BatchToolTest, RenderOfAMetafileNeedsTheWindowsBuild) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                               5, 0, 0, 0, 0x0C, 0x02, 20, 0, 30, 0, 3, 0, 0, 0, 0, 0};
+  const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", folder.path("out.bmp")});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "dapplix-batch: this build draws bitmaps only; icons and metafiles need the window's build\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
+}
+#endif
 
 #ifdef DAPPLIX_BATCH_DRAWS_GRAPHICS
 // Icons and metafiles come out as the window shows them: transparent icon
