@@ -7,6 +7,7 @@
 #include "picture/bmp_writer.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/png_builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,48 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
     for (int x = 15; x < 100; ++x) purple += drawn.pixel(x, y) == rgbColor(0x80, 0x00, 0x80) ? 1 : 0;
   }
   EXPECT_GT(purple, 100);
+}
+
+// An icon whose larger image is PNG-coded and damaged (a row filter the
+// format does not have) shows its other image, and no library says a word
+// on standard error; with no other image, the icon is not valid.
+TEST(BatchToolTest, RenderPassesOverADamagedPngImageWithoutAWord) {
+  TempFolder folder;
+  PngBuilder png;
+  png.width = 3;
+  png.height = 3;
+  png.rows = PngBuilder::blankRows(3, 3, 32);
+  png.rows[13] = 5;
+  const std::vector<std::uint8_t> damaged = png.bytes();
+  std::vector<std::uint8_t> image;  // 1 x 1 at 32 bits, opaque red, and its mask row
+  for (std::uint32_t field : {40u, 1u, 2u}) BmpBuilder::put32(image, field);
+  BmpBuilder::put16(image, 1);
+  BmpBuilder::put16(image, 32);
+  image.resize(40, 0);
+  BmpBuilder::put32(image, 0xFFFF0000u);
+  BmpBuilder::put32(image, 0);
+  const auto icon = [](const std::vector<std::vector<std::uint8_t>>& images) {
+    std::vector<std::uint8_t> file = {0, 0, 1, 0, static_cast<std::uint8_t>(images.size()), 0};
+    auto offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (const auto& entry : images) {
+      file.insert(file.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+      BmpBuilder::put32(file, static_cast<std::uint32_t>(entry.size()));
+      BmpBuilder::put32(file, offset);
+      offset += static_cast<std::uint32_t>(entry.size());
+    }
+    for (const auto& entry : images) file.insert(file.end(), entry.begin(), entry.end());
+    return file;
+  };
+
+  const std::string out = folder.path("out.bmp");
+  Outcome outcome = run(folder, {"--render", folder.write("two.ico", icon({image, damaged})), "-o", out});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(pixelsOf(readBmp(fileBytes(out))), (std::vector<std::vector<TColor>>{{0x0000FF}}));
+
+  outcome = run(folder, {"--render", folder.write("one.ico", icon({damaged})), "-o", folder.path("none.bmp")});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "Icon image is not valid.\n");
 }
 #endif
 
