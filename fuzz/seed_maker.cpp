@@ -165,13 +165,25 @@ Bytes iconPngImage(std::uint32_t side, std::uint8_t depth, std::uint8_t colorTyp
   png.colorType = colorType;
   png.interlace = interlaced ? 1 : 0;
   const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
-  const std::size_t rowBytes = (side * channels * depth + 7) / 8;
-  // Interlaced rows are shorter, but any bytes make rows of some filter.
-  for (std::uint32_t y = 0; y < side; ++y) {
-    png.rows.push_back(static_cast<std::uint8_t>(y % 5));
-    for (std::size_t at = 0; at < rowBytes; ++at) png.rows.push_back(static_cast<std::uint8_t>(at * 7 + y));
+  // The passes of interlacing (first column and row, steps across and
+  // down), or the whole picture as one.
+  struct Pass {
+    std::uint32_t left, top, stepX, stepY;
+  };
+  const std::vector<Pass> passes =
+      interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                 : std::vector<Pass>{{0, 0, 1, 1}};
+  for (const Pass& pass : passes) {
+    const std::uint32_t width = side > pass.left ? (side - pass.left + pass.stepX - 1) / pass.stepX : 0;
+    const std::uint32_t height = side > pass.top ? (side - pass.top + pass.stepY - 1) / pass.stepY : 0;
+    if (width == 0) continue;
+    const std::size_t rowBytes = (width * channels * depth + 7) / 8;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      png.rows.push_back(static_cast<std::uint8_t>(y % 5));
+      for (std::size_t at = 0; at < rowBytes; ++at) png.rows.push_back(static_cast<std::uint8_t>(at * 7 + y));
+    }
   }
-  png.rows.resize(PngBuilder::blankRows(side, side, channels * depth).size() + 256, 0);
   if (colorType == 3) {
     png.chunksBeforeData = {PngBuilder::chunk("PLTE", {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}),
                             PngBuilder::chunk("tRNS", {0, 0x80})};
