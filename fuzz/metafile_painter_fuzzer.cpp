@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QImage image =
       renderThumbnail(picture, QSize(kLargestSide, kLargestSide), QColor(0xF0, 0xF0, 0xF0));
   if (metafile->width > 0 && metafile->height > 0) {
-    fuzz::expect(!image.isNull() && image.width() <= kLargestSide &&
-                     image.height() <= kLargestSide,
+    fuzz::expect(!image.isNull() && image.width() <= kLargestSide && image.height() <= kLargestSide,
                  "the drawing is an image of the size asked for");
   }
   return 0;

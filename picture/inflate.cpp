@@ -16,17 +16,16 @@ constexpr std::size_t kWindowSize = 32768;
 // Decoded bytes are handed on in pieces of about this size.
 constexpr std::size_t kPieceSize = 65536;
 
-constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10,  11, 13,
-                                                       15, 17, 19, 23, 27, 31, 35, 43,  51, 59,
+constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                        67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
-                                                           1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                                           4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint8_t, 29> kLengthExtraBits = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<std::uint16_t, 30> kDistanceBase = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> kDistanceExtraBits = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,
-                                                             4, 4, 5, 5, 6, 6, 7,  7,  8,  8,
+constexpr std::array<std::uint8_t, 30> kDistanceExtraBits = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                             4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
                                                              9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which a dynamic block gives the lengths of the code-length code.
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -123,7 +122,8 @@ class PrefixCode {
       // stream's first bit: the code reversed.
       const std::uint32_t forward = nextCode[length]++;
       std::uint32_t reversed = 0;
-      for (int bit = 0; bit < length; ++bit) reversed |= ((forward >> bit) & 1u) << (length - 1 - bit);
+      for (int bit = 0; bit < length; ++bit)
+        reversed |= ((forward >> bit) & 1u) << (length - 1 - bit);
       const auto entry = static_cast<std::uint16_t>(symbol << 4 | static_cast<std::size_t>(length));
       for (std::size_t at = reversed; at < m_table.size(); at += std::size_t{1} << length) {
         m_table[at] = entry;
@@ -154,7 +154,9 @@ class Output {
   }
 
   void put(std::uint8_t byte) { m_bytes.push_back(byte); }
-  void put(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+  void put(std::span<const std::uint8_t> bytes) {
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+  }
 
   void copy(std::uint32_t distance, std::uint32_t length) {
     if (distance > produced()) throw Damaged{};
@@ -228,7 +230,7 @@ class Inflater {
     const std::uint32_t method = m_in.bits(8);
     const std::uint32_t flags = m_in.bits(8);
     if ((method & 0x0F) != 8) throw Damaged{};  // deflate
-    if ((method >> 4) > 7) throw Damaged{};      // a window of at most 32 KiB
+    if ((method >> 4) > 7) throw Damaged{};     // a window of at most 32 KiB
     if ((method << 8 | flags) % 31 != 0) throw Damaged{};
     if ((flags & 0x20) != 0) throw Damaged{};  // a preset dictionary, which nothing supplies
   }

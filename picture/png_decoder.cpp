@@ -23,7 +23,8 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
   std::array<std::uint32_t, 256> table{};
   for (std::uint32_t byte = 0; byte < 256; ++byte) {
     std::uint32_t value = byte;
-    for (int bit = 0; bit < 8; ++bit) value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
+    for (int bit = 0; bit < 8; ++bit)
+      value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
     table[byte] = value;
   }
   return table;
@@ -44,7 +45,9 @@ std::uint16_t bigEndian16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
-bool isLetter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+bool isLetter(std::uint8_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
 
 int channelsOf(std::uint8_t colorType) {
   switch (colorType) {
@@ -115,7 +118,8 @@ struct PngContent {
                                                  {0, 1, 1, 2}}) {
       const auto across = [](std::uint32_t size, int start, int step) {
         return size > static_cast<std::uint32_t>(start)
-                   ? (size - static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(step) - 1) /
+                   ? (size - static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(step) -
+                      1) /
                          static_cast<std::uint32_t>(step)
                    : 0;
       };
@@ -129,7 +133,8 @@ struct PngContent {
   // The decompressed size: each row of each pass, after its filter byte.
   std::uint64_t rawSize() const {
     std::uint64_t size = 0;
-    for (const Pass& pass : passes()) size += std::uint64_t{pass.height} * (1 + rowBytes(pass.width));
+    for (const Pass& pass : passes())
+      size += std::uint64_t{pass.height} * (1 + rowBytes(pass.width));
     return size;
   }
 };
@@ -184,7 +189,8 @@ void readTransparency(std::span<const std::uint8_t> data, PngContent& content) {
 // Walks the chunks up to the end of the first run of IDAT chunks, which holds
 // the whole picture; what comes after does not change it.
 std::optional<PngContent> readChunks(std::span<const std::uint8_t> file) {
-  if (file.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), file.begin())) {
+  if (file.size() < kSignature.size() ||
+      !std::equal(kSignature.begin(), kSignature.end(), file.begin())) {
     return std::nullopt;
   }
   PngContent content;
@@ -195,7 +201,9 @@ std::optional<PngContent> readChunks(std::span<const std::uint8_t> file) {
   while (file.size() - at >= 12) {
     const std::uint32_t length = bigEndian32(file.subspan(at));
     const auto type = file.subspan(at + 4, 4);
-    const auto is = [&type](const char* name) { return std::equal(type.begin(), type.end(), name); };
+    const auto is = [&type](const char* name) {
+      return std::equal(type.begin(), type.end(), name);
+    };
     if (inImageData && !is("IDAT")) break;
     if (length > kLargestNumber) return std::nullopt;
     if (!std::all_of(type.begin(), type.end(), isLetter)) return std::nullopt;
@@ -251,7 +259,8 @@ int paeth(int left, int up, int upperLeft) {
 // handler, and the rows are then not even kept.
 class RowAssembler {
  public:
-  using RowHandler = std::function<void(const Pass& pass, std::uint32_t y, const std::uint8_t* row)>;
+  using RowHandler =
+      std::function<void(const Pass& pass, std::uint32_t y, const std::uint8_t* row)>;
 
   RowAssembler(const PngContent& content, RowHandler row)
       : m_content(content),
@@ -267,7 +276,9 @@ class RowAssembler {
       const std::size_t taken = std::min(bytes.size(), m_rowSize - m_filled);
       // Grown as the data comes, so that a row the file only claims costs
       // nothing.
-      if (m_row) m_current.insert(m_current.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+      if (m_row)
+        m_current.insert(m_current.end(), bytes.begin(),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(taken));
       m_filled += taken;
       bytes = bytes.subspan(taken);
       if (m_filled == m_rowSize) finishRow();
@@ -279,7 +290,8 @@ class RowAssembler {
     m_y = 0;
     m_current.clear();
     m_previous.clear();  // above the first row: zeros
-    if (m_pass < m_passes.size()) m_rowSize = static_cast<std::size_t>(1 + m_content.rowBytes(m_passes[m_pass].width));
+    if (m_pass < m_passes.size())
+      m_rowSize = static_cast<std::size_t>(1 + m_content.rowBytes(m_passes[m_pass].width));
   }
 
   void finishRow() {
@@ -300,13 +312,17 @@ class RowAssembler {
     std::uint8_t* row = m_current.data() + 1;
     const std::size_t size = m_rowSize - 1;
     const std::size_t back = m_pixelBytes;
-    const auto up = [this](std::size_t at) -> int { return m_previous.empty() ? 0 : m_previous[1 + at]; };
+    const auto up = [this](std::size_t at) -> int {
+      return m_previous.empty() ? 0 : m_previous[1 + at];
+    };
     switch (m_current[0]) {
       case 1:
-        for (std::size_t at = back; at < size; ++at) row[at] = static_cast<std::uint8_t>(row[at] + row[at - back]);
+        for (std::size_t at = back; at < size; ++at)
+          row[at] = static_cast<std::uint8_t>(row[at] + row[at - back]);
         break;
       case 2:
-        for (std::size_t at = 0; at < size; ++at) row[at] = static_cast<std::uint8_t>(row[at] + up(at));
+        for (std::size_t at = 0; at < size; ++at)
+          row[at] = static_cast<std::uint8_t>(row[at] + up(at));
         break;
       case 3:
         for (std::size_t at = 0; at < size; ++at) {
@@ -340,14 +356,16 @@ class RowAssembler {
 
 // Decompresses the rows, handing each to `row` (null: only checked); false
 // for damaged data. The count of decompressed bytes goes to `decompressed`.
-bool readRows(const PngContent& content, RowAssembler::RowHandler row, std::uint64_t& decompressed) {
+bool readRows(const PngContent& content, RowAssembler::RowHandler row,
+              std::uint64_t& decompressed) {
   RowAssembler rows(content, std::move(row));
   decompressed = 0;
   try {
-    return inflateZlib(content.compressed, content.rawSize(), [&](std::span<const std::uint8_t> bytes) {
-      decompressed += bytes.size();
-      rows.receive(bytes);
-    });
+    return inflateZlib(content.compressed, content.rawSize(),
+                       [&](std::span<const std::uint8_t> bytes) {
+                         decompressed += bytes.size();
+                         rows.receive(bytes);
+                       });
   } catch (const UnknownFilter&) {
     return false;
   }
@@ -385,8 +403,9 @@ void placeRow(const PngContent& content, const Pass& pass, std::uint32_t y, cons
   // A transparent colour is matched at the picture's depth.
   const std::uint32_t sampleMask = depth == 16 ? 0xFFFFu : (1u << depth) - 1;
   for (std::uint32_t column = 0; column < pass.width; ++column) {
-    std::uint8_t* out = image.at(static_cast<int>(pass.left + column * static_cast<std::uint32_t>(pass.stepX)),
-                                 static_cast<int>(pass.top + y * static_cast<std::uint32_t>(pass.stepY)));
+    std::uint8_t* out =
+        image.at(static_cast<int>(pass.left + column * static_cast<std::uint32_t>(pass.stepX)),
+                 static_cast<int>(pass.top + y * static_cast<std::uint32_t>(pass.stepY)));
     std::array<std::uint32_t, 4> samples{};
     for (std::size_t channel = 0; channel < channels; ++channel) {
       samples[channel] = sampleAt(row, column * channels + channel, depth);
@@ -398,7 +417,8 @@ void placeRow(const PngContent& content, const Pass& pass, std::uint32_t y, cons
         out[3] = transparent && samples[0] == ((*transparent)[0] & sampleMask) ? 0 : 255;
         break;
       case Rgb:
-        for (std::size_t channel = 0; channel < 3; ++channel) out[channel] = to8Bits(samples[channel], depth);
+        for (std::size_t channel = 0; channel < 3; ++channel)
+          out[channel] = to8Bits(samples[channel], depth);
         out[3] = transparent && samples[0] == ((*transparent)[0] & sampleMask) &&
                          samples[1] == ((*transparent)[1] & sampleMask) &&
                          samples[2] == ((*transparent)[2] & sampleMask)
@@ -419,7 +439,8 @@ void placeRow(const PngContent& content, const Pass& pass, std::uint32_t y, cons
         out[3] = to8Bits(samples[1], depth);
         break;
       default:
-        for (std::size_t channel = 0; channel < 4; ++channel) out[channel] = to8Bits(samples[channel], depth);
+        for (std::size_t channel = 0; channel < 4; ++channel)
+          out[channel] = to8Bits(samples[channel], depth);
         break;
     }
   }
@@ -434,7 +455,9 @@ std::optional<RgbaImage> decodePng(std::span<const std::uint8_t> file) {
   std::uint64_t decompressed = 0;
   const bool whole = readRows(
       *content,
-      [&](const Pass& pass, std::uint32_t y, const std::uint8_t* row) { placeRow(*content, pass, y, row, image); },
+      [&](const Pass& pass, std::uint32_t y, const std::uint8_t* row) {
+        placeRow(*content, pass, y, row, image);
+      },
       decompressed);
   if (!whole) return std::nullopt;
   return image;

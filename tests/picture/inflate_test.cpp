@@ -71,14 +71,20 @@ TEST(InflateTest, GivesBackWhatZlibCompressed) {
     int level;
     int strategy;
   };
-  const Setting settings[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY}, {6, Z_DEFAULT_STRATEGY},
-                              {9, Z_DEFAULT_STRATEGY}, {6, Z_FIXED},            {6, Z_RLE},
-                              {6, Z_HUFFMAN_ONLY},     {6, Z_FILTERED}};
+  const Setting settings[] = {{0, Z_DEFAULT_STRATEGY},
+                              {1, Z_DEFAULT_STRATEGY},
+                              {6, Z_DEFAULT_STRATEGY},
+                              {9, Z_DEFAULT_STRATEGY},
+                              {6, Z_FIXED},
+                              {6, Z_RLE},
+                              {6, Z_HUFFMAN_ONLY},
+                              {6, Z_FILTERED}};
   for (const Data& input : inputs) {
     for (const Setting& setting : settings) {
-      SCOPED_TRACE(std::string(input.name) + ", level " + std::to_string(setting.level) + ", strategy " +
-                   std::to_string(setting.strategy));
-      const Bytes stream = PngBuilder::compressedStream(input.bytes, setting.level, setting.strategy);
+      SCOPED_TRACE(std::string(input.name) + ", level " + std::to_string(setting.level) +
+                   ", strategy " + std::to_string(setting.strategy));
+      const Bytes stream =
+          PngBuilder::compressedStream(input.bytes, setting.level, setting.strategy);
       const Inflated result = inflate(stream, input.bytes.size());
       EXPECT_TRUE(result.whole);
       EXPECT_TRUE(result.bytes == input.bytes);
@@ -95,11 +101,13 @@ TEST(InflateTest, GivesBackWhatZlibCompressed) {
 TEST(InflateTest, DecodesOnlyAsFarAsTheBytesWanted) {
   const Bytes text = repetitiveText(200000);
   const Bytes stream = PngBuilder::compressedStream(text, 9);
-  for (const std::uint64_t wanted : {std::uint64_t{1}, std::uint64_t{65536}, std::uint64_t{123457}}) {
+  for (const std::uint64_t wanted :
+       {std::uint64_t{1}, std::uint64_t{65536}, std::uint64_t{123457}}) {
     SCOPED_TRACE(wanted);
     const Inflated result = inflate(stream, wanted);
     EXPECT_TRUE(result.whole);
-    EXPECT_TRUE(result.bytes == Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(wanted)));
+    EXPECT_TRUE(result.bytes ==
+                Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(wanted)));
   }
 
   // A stored block that is not the last, then a block of the reserved type.
@@ -138,17 +146,22 @@ TEST(InflateTest, DamagedStreamsAreRefused) {
       {"header check bits wrong", badCheckBits, 5000},
       {"a preset dictionary", {0x78, 0xBB, 0, 0, 0, 0, 0x4B, 0x04, 0x02, 0x00}, 4},
       {"a block of the reserved type", {0x78, 0x01, 0x07, 0, 0, 0}, 1},
-      {"a stored length and its complement disagree", {0x78, 0x01, 0x01, 0x01, 0x00, 0xFF, 0xFF, 0x42}, 1},
+      {"a stored length and its complement disagree",
+       {0x78, 0x01, 0x01, 0x01, 0x00, 0xFF, 0xFF, 0x42},
+       1},
       {"a stored block cut short", {0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 1, 2}, 5},
       {"a copy from before the start", {0x78, 0x01, 0x03, 0x02, 0x00}, 3},
       {"distance code 30", {0x78, 0x01, 0x4B, 0x04, 0x3E, 0x00}, 4},
       {"length code 286", {0x78, 0x01, 0x4B, 0x1C, 0x03}, 4},
-      {"cut before its end", Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2)),
-       5000},
+      {"cut before its end",
+       Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2)), 5000},
       // Dynamic codes: nineteen code-length codes of 1 bit each.
-      {"an over-subscribed code", {0x78, 0x01, 0x05, 0xE0, 0x93, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0, 0, 0, 0, 0},
+      {"an over-subscribed code",
+       {0x78, 0x01, 0x05, 0xE0, 0x93, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0, 0, 0, 0, 0},
        1},
-      {"a repeat with nothing before it", {0x78, 0x01, 0x05, 0x00, 0x02, 0x24, 0x00, 0x00, 0x00, 0x00}, 1},
+      {"a repeat with nothing before it",
+       {0x78, 0x01, 0x05, 0x00, 0x02, 0x24, 0x00, 0x00, 0x00, 0x00},
+       1},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -45,15 +45,16 @@ Bytes writtenByLibpng(const LibpngPicture& picture, int filter) {
       },
       nullptr);
   png_set_IHDR(png, info, picture.width, picture.height, picture.depth, picture.colorType,
-               picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!picture.palette.empty()) {
     png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
   }
   if (!picture.paletteAlpha.empty() || picture.transparentColor) {
     png_color_16 color = picture.transparentColor.value_or(png_color_16{});
     png_set_tRNS(png, info, picture.paletteAlpha.empty() ? nullptr : picture.paletteAlpha.data(),
-                 static_cast<int>(picture.paletteAlpha.size()), picture.transparentColor ? &color : nullptr);
+                 static_cast<int>(picture.paletteAlpha.size()),
+                 picture.transparentColor ? &color : nullptr);
   }
   png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
   png_set_check_for_invalid_index(png, 0);  // indexes past the palette are meant
@@ -76,16 +77,24 @@ TEST(PngDecoderTest, DecodesWhatLibpngWritesAsLibpngReadsIt) {
     bool transparency;
   };
   const Kind kinds[] = {
-      {"gray 1", PNG_COLOR_TYPE_GRAY, 1, false},       {"gray 2", PNG_COLOR_TYPE_GRAY, 2, true},
-      {"gray 4", PNG_COLOR_TYPE_GRAY, 4, false},       {"gray 8", PNG_COLOR_TYPE_GRAY, 8, true},
-      {"gray 16", PNG_COLOR_TYPE_GRAY, 16, true},      {"rgb 8", PNG_COLOR_TYPE_RGB, 8, true},
-      {"rgb 16", PNG_COLOR_TYPE_RGB, 16, true},        {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, false},
-      {"palette 2", PNG_COLOR_TYPE_PALETTE, 2, true},  {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, true},
-      {"palette 8", PNG_COLOR_TYPE_PALETTE, 8, false}, {"gray and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+      {"gray 1", PNG_COLOR_TYPE_GRAY, 1, false},
+      {"gray 2", PNG_COLOR_TYPE_GRAY, 2, true},
+      {"gray 4", PNG_COLOR_TYPE_GRAY, 4, false},
+      {"gray 8", PNG_COLOR_TYPE_GRAY, 8, true},
+      {"gray 16", PNG_COLOR_TYPE_GRAY, 16, true},
+      {"rgb 8", PNG_COLOR_TYPE_RGB, 8, true},
+      {"rgb 16", PNG_COLOR_TYPE_RGB, 16, true},
+      {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, false},
+      {"palette 2", PNG_COLOR_TYPE_PALETTE, 2, true},
+      {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, true},
+      {"palette 8", PNG_COLOR_TYPE_PALETTE, 8, false},
+      {"gray and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
       {"gray and alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
-      {"rgba 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},  {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+      {"rgba 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},
+      {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
   };
-  const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+  const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                         PNG_FILTER_PAETH};
   TempFolder folder;
   std::mt19937 generator(12);
   for (const Kind& kind : kinds) {
@@ -93,7 +102,7 @@ TEST(PngDecoderTest, DecodesWhatLibpngWritesAsLibpngReadsIt) {
       // Odd sides: interlacing leaves some passes short and the last byte
       // of a row of small samples partly used.
       LibpngPicture picture{13, 11, kind.depth, kind.colorType, interlaced, {}, {}, {}, {}};
-      const int channels = kind.colorType == PNG_COLOR_TYPE_RGB         ? 3
+      const int channels = kind.colorType == PNG_COLOR_TYPE_RGB          ? 3
                            : kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                            : kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                          : 1;
@@ -102,7 +111,8 @@ TEST(PngDecoderTest, DecodesWhatLibpngWritesAsLibpngReadsIt) {
         // Fewer entries than the depth can index: some pixels fall past it.
         const int entries = (1 << kind.depth) - (kind.depth > 1 ? 1 : 0);
         for (int entry = 0; entry < entries; ++entry) {
-          picture.palette.push_back({static_cast<png_byte>(generator()), static_cast<png_byte>(generator()),
+          picture.palette.push_back({static_cast<png_byte>(generator()),
+                                     static_cast<png_byte>(generator()),
                                      static_cast<png_byte>(generator())});
         }
         if (kind.transparency) picture.paletteAlpha = {0, 128, 255};
@@ -116,7 +126,8 @@ TEST(PngDecoderTest, DecodesWhatLibpngWritesAsLibpngReadsIt) {
         // The colour of the first pixel, so that it matches somewhere.
         const Bytes& first = picture.rows[0];
         const auto sample = [&](int index) -> png_uint_16 {
-          if (kind.depth == 16) return static_cast<png_uint_16>(first[2 * index] << 8 | first[2 * index + 1]);
+          if (kind.depth == 16)
+            return static_cast<png_uint_16>(first[2 * index] << 8 | first[2 * index + 1]);
           if (kind.depth == 8) return first[index];
           return static_cast<png_uint_16>(first[0] >> (8 - kind.depth));
         };
@@ -166,7 +177,8 @@ TEST(PngDecoderTest, SamplesBecomeEightBitColours) {
   indexed.chunksBeforeData = {PngBuilder::chunk("PLTE", {10, 20, 30, 40, 50, 60}),
                               PngBuilder::chunk("tRNS", {7})};
   indexed.rows = {0, 0b00'01'11'00};  // indexes 0, 1, 3
-  EXPECT_EQ(decodePng(indexed.bytes())->pixels, (Bytes{10, 20, 30, 7, 40, 50, 60, 255, 0, 0, 0, 255}));
+  EXPECT_EQ(decodePng(indexed.bytes())->pixels,
+            (Bytes{10, 20, 30, 7, 40, 50, 60, 255, 0, 0, 0, 255}));
 
   PngBuilder gray2;
   gray2.width = 4;
@@ -195,7 +207,8 @@ TEST(PngDecoderTest, DamagedFilesGiveNoPixels) {
     change(png);
     return png.bytes();
   };
-  ASSERT_EQ(decodePng(soundPicture().bytes())->pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 2, 3, 4, 5, 6, 7, 8, 9}));
+  ASSERT_EQ(decodePng(soundPicture().bytes())->pixels,
+            (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 2, 3, 4, 5, 6, 7, 8, 9}));
 
   Bytes badDataCrc = soundPicture().bytes();
   badDataCrc[8 + 25 + 8 + 7 + 1] ^= 1;  // the first pixel's red
@@ -214,7 +227,9 @@ TEST(PngDecoderTest, DamagedFilesGiveNoPixels) {
   const Case cases[] = {
       {"a row filter of 5", with([](PngBuilder& png) { png.rows[9] = 5; })},
       {"rows that end early", with([](PngBuilder& png) { png.rows.pop_back(); })},
-      {"compressed data that is not valid", with([](PngBuilder& png) { png.imageData = Bytes{0x78, 0x01, 0x07}; })},
+      {"compressed data that is not valid", with([](PngBuilder& png) {
+         png.imageData = Bytes{0x78, 0x01, 0x07};
+       })},
       {"image data whose CRC is wrong", badDataCrc},
       {"a header whose CRC is wrong", badHeaderCrc},
       {"not the PNG signature", notPng},
@@ -232,17 +247,15 @@ TEST(PngDecoderTest, DamagedFilesGiveNoPixels) {
          png.chunksBeforeData = {PngBuilder::chunk("PLTE", Bytes(3 * 257, 0))};
        })},
       {"two palettes", with([](PngBuilder& png) {
-         png.chunksBeforeData = {PngBuilder::chunk("PLTE", {1, 2, 3}), PngBuilder::chunk("PLTE", {1, 2, 3})};
+         png.chunksBeforeData = {PngBuilder::chunk("PLTE", {1, 2, 3}),
+                                 PngBuilder::chunk("PLTE", {1, 2, 3})};
        })},
-      {"the end before the image data", with([](PngBuilder& png) {
-         png.chunksBeforeData = {PngBuilder::chunk("IEND", {})};
-       })},
-      {"a critical chunk of no known kind", with([](PngBuilder& png) {
-         png.chunksBeforeData = {PngBuilder::chunk("ABCD", {})};
-       })},
-      {"a chunk type that is not letters", with([](PngBuilder& png) {
-         png.chunksBeforeData = {PngBuilder::chunk("ab1d", {})};
-       })},
+      {"the end before the image data",
+       with([](PngBuilder& png) { png.chunksBeforeData = {PngBuilder::chunk("IEND", {})}; })},
+      {"a critical chunk of no known kind",
+       with([](PngBuilder& png) { png.chunksBeforeData = {PngBuilder::chunk("ABCD", {})}; })},
+      {"a chunk type that is not letters",
+       with([](PngBuilder& png) { png.chunksBeforeData = {PngBuilder::chunk("ab1d", {})}; })},
       {"a second header", with([](PngBuilder& png) {
          png.chunksBeforeData = {PngBuilder::chunk("IHDR", Bytes(13, 1))};
        })},
@@ -267,7 +280,8 @@ TEST(PngDecoderTest, WhatThePictureDoesNotNeedIsPassedOver) {
   Bytes transparencyWithBadCrc = with([](PngBuilder& png) {
     png.colorType = 2;
     png.rows = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
-    png.chunksBeforeData = {PngBuilder::chunk("tRNS", {0, 1, 0, 2, 0, 3})};  // the first pixel's colour
+    png.chunksBeforeData = {
+        PngBuilder::chunk("tRNS", {0, 1, 0, 2, 0, 3})};  // the first pixel's colour
   });
   transparencyWithBadCrc[8 + 25 + 8 + 6] ^= 1;  // the chunk's CRC
   const Bytes cutAfterTheData = [&] {
@@ -284,12 +298,13 @@ TEST(PngDecoderTest, WhatThePictureDoesNotNeedIsPassedOver) {
       {"damaged compressed data after the last row", with([](PngBuilder& png) {
          Bytes stream = PngBuilder::storedStream(png.rows);
          stream.resize(stream.size() - 4);  // no checksum
-         stream[2] = 0;                      // not the last block
-         stream.push_back(0x07);             // a block of the reserved type
+         stream[2] = 0;                     // not the last block
+         stream.push_back(0x07);            // a block of the reserved type
          png.imageData = stream;
        }),
        expected},
-      {"rows compressed by zlib", with([](PngBuilder& png) { png.imageData = PngBuilder::compressedStream(png.rows, 9); }),
+      {"rows compressed by zlib",
+       with([](PngBuilder& png) { png.imageData = PngBuilder::compressedStream(png.rows, 9); }),
        expected},
       {"no end chunk", with([](PngBuilder& png) { png.chunksAfterData.clear(); }), expected},
       {"the end chunk cut short", cutAfterTheData, expected},
@@ -298,19 +313,23 @@ TEST(PngDecoderTest, WhatThePictureDoesNotNeedIsPassedOver) {
          png.imageData = Bytes(stream.begin(), stream.begin() + 5);
          png.chunksAfterData = {
              PngBuilder::chunk("IDAT", Bytes(stream.begin() + 5, stream.begin() + 20)),
-             PngBuilder::chunk("IDAT", Bytes(stream.begin() + 20, stream.end())), PngBuilder::chunk("IEND", {})};
+             PngBuilder::chunk("IDAT", Bytes(stream.begin() + 20, stream.end())),
+             PngBuilder::chunk("IEND", {})};
        }),
        expected},
-      {"an unknown chunk the picture can do without, and a broken one after the data", with([](PngBuilder& png) {
+      {"an unknown chunk the picture can do without, and a broken one after the data",
+       with([](PngBuilder& png) {
          png.chunksBeforeData = {PngBuilder::chunk("teXt", {'a', 0, 'b'})};
          Bytes broken = PngBuilder::chunk("ZZZZ", {1, 2, 3});
          broken.back() ^= 1;
          png.chunksAfterData = {broken};
        }),
        expected},
-      {"a transparent colour whose CRC is wrong", transparencyWithBadCrc,
+      {"a transparent colour whose CRC is wrong",
+       transparencyWithBadCrc,
        {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}},
-      {"a transparent colour of the wrong length", with([](PngBuilder& png) {
+      {"a transparent colour of the wrong length",
+       with([](PngBuilder& png) {
          png.colorType = 2;
          png.rows = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
          png.chunksBeforeData = {PngBuilder::chunk("tRNS", {0, 1, 0, 2})};

@@ -27,7 +27,8 @@ struct PngBuilder {
   std::vector<Bytes> chunksAfterData = {chunk("IEND", {})};
 
   static void putBigEndian32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<std::uint8_t>(value >> shift));
   }
 
   static Bytes chunk(std::string_view type, const Bytes& data) {
@@ -35,7 +36,8 @@ struct PngBuilder {
     putBigEndian32(out, static_cast<std::uint32_t>(data.size()));
     out.insert(out.end(), type.begin(), type.end());
     out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(crc32(0, nullptr, 0), out.data() + 4, static_cast<uInt>(out.size() - 4));
+    const uLong crc =
+        crc32(crc32(0, nullptr, 0), out.data() + 4, static_cast<uInt>(out.size() - 4));
     putBigEndian32(out, static_cast<std::uint32_t>(crc));
     return out;
   }
@@ -78,7 +80,8 @@ struct PngBuilder {
 
   // Rows of zeros, unfiltered, for a picture of any colour.
   static Bytes blankRows(std::uint32_t width, std::uint32_t height, int bitsPerPixel) {
-    return Bytes(static_cast<std::size_t>(height) * (1 + (std::size_t{width} * bitsPerPixel + 7) / 8), 0);
+    return Bytes(
+        static_cast<std::size_t>(height) * (1 + (std::size_t{width} * bitsPerPixel + 7) / 8), 0);
   }
 
   Bytes bytes() const {
@@ -87,7 +90,9 @@ struct PngBuilder {
     putBigEndian32(header, width);
     putBigEndian32(header, height);
     header.insert(header.end(), {depth, colorType, 0, 0, interlace});
-    const auto append = [&out](const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+    const auto append = [&out](const Bytes& bytes) {
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    };
     append(chunk("IHDR", header));
     for (const Bytes& extra : chunksBeforeData) append(extra);
     append(chunk("IDAT", imageData ? *imageData : storedStream(rows)));

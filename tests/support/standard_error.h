@@ -20,7 +20,8 @@ inline std::string standardErrorOf(const std::function<void()>& body) {
   ::close(saved);
   std::string text;
   std::rewind(caught);
-  for (int character; (character = std::fgetc(caught)) != EOF;) text += static_cast<char>(character);
+  for (int character; (character = std::fgetc(caught)) != EOF;)
+    text += static_cast<char>(character);
   std::fclose(caught);
   return text;
 }
