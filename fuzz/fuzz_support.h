@@ -36,6 +36,12 @@ inline std::uint64_t little(std::span<const std::uint8_t> bytes, std::size_t at,
   return value;
 }
 
+inline std::uint64_t big(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int byte = 0; byte < size; ++byte) value = value << 8 | bytes[at + byte];
+  return value;
+}
+
 // Whether a BMP file claims a picture within the reader's limits but above
 // the budget, at the display's depth (the most any encoding is held in).
 inline bool beyondThePixelBudget(std::span<const std::uint8_t> file) {

@@ -1,8 +1,8 @@
 // Writes small seed files for the fuzzing harnesses, one folder per format:
 // every BMP header kind, depth and encoding, icons with BMP- and PNG-coded
-// images, enhanced and Windows metafiles, and edit-field texts. The fuzzer
-// starts from these (and from the public BMP suite where it lies) and
-// mutates them.
+// images, PNG files of every colour type, enhanced and Windows metafiles,
+// and edit-field texts. The fuzzer starts from these (and from the public
+// BMP suite where it lies) and mutates them.
 //   fuzz_seed_maker FOLDER
 #include "tests/support/bmp_builder.h"
 #include "tests/support/png_builder.h"
@@ -175,13 +175,16 @@ Bytes iconPngImage(std::uint32_t side, std::uint8_t depth, std::uint8_t colorTyp
                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
                  : std::vector<Pass>{{0, 0, 1, 1}};
   for (const Pass& pass : passes) {
-    const std::uint32_t width = side > pass.left ? (side - pass.left + pass.stepX - 1) / pass.stepX : 0;
-    const std::uint32_t height = side > pass.top ? (side - pass.top + pass.stepY - 1) / pass.stepY : 0;
+    const std::uint32_t width =
+        side > pass.left ? (side - pass.left + pass.stepX - 1) / pass.stepX : 0;
+    const std::uint32_t height =
+        side > pass.top ? (side - pass.top + pass.stepY - 1) / pass.stepY : 0;
     if (width == 0) continue;
     const std::size_t rowBytes = (width * channels * depth + 7) / 8;
     for (std::uint32_t y = 0; y < height; ++y) {
       png.rows.push_back(static_cast<std::uint8_t>(y % 5));
-      for (std::size_t at = 0; at < rowBytes; ++at) png.rows.push_back(static_cast<std::uint8_t>(at * 7 + y));
+      for (std::size_t at = 0; at < rowBytes; ++at)
+        png.rows.push_back(static_cast<std::uint8_t>(at * 7 + y));
     }
   }
   if (colorType == 3) {
@@ -192,6 +195,15 @@ Bytes iconPngImage(std::uint32_t side, std::uint8_t depth, std::uint8_t colorTyp
   }
   if (level > 0) png.imageData = PngBuilder::compressedStream(png.rows, level, strategy);
   return png.bytes();
+}
+
+void writePngSeeds(const std::filesystem::path& folder) {
+  write(folder / "rgba-8.png", iconPngImage(48, 8, 6, false, 9));
+  write(folder / "gray-16-interlaced-stored.png", iconPngImage(13, 16, 0, true, 0));
+  write(folder / "rgb-8-fixed-codes.png", iconPngImage(20, 8, 2, false, 6, Z_FIXED));
+  write(folder / "palette-4.png", iconPngImage(32, 4, 3, false, 9));
+  write(folder / "gray-alpha-8-interlaced.png", iconPngImage(9, 8, 4, true, 1));
+  write(folder / "gray-1.png", iconPngImage(17, 1, 0, false, 9, Z_HUFFMAN_ONLY));
 }
 
 void writeIconSeeds(const std::filesystem::path& folder) {
@@ -269,6 +281,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, void (*)(const std::filesystem::path&)> formats[] = {
       {"bmp", writeBmpSeeds},
       {"icon", writeIconSeeds},
+      {"png", writePngSeeds},
       {"metafile", writeMetafileSeeds},
       {"integer_text", writeIntegerTextSeeds},
   };
