@@ -1,7 +1,8 @@
 // The icon reader on any bytes: an icon whose shown image lies inside the
 // file and has a size the view can draw, or "Icon image is not valid". The
 // shown image then decodes, as the view draws it, to pixels of that size; a
-// PNG-coded one always does, as the reader has checked its rows.
+// PNG-coded one always does, as the reader has checked its rows. The CRCs of
+// PNG-coded images are made right first.
 #include "fuzz/fuzz_support.h"
 #include "picture/icon_image.h"
 #include "picture/icon_reader.h"
@@ -16,7 +17,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto file = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+  auto file =
+      std::make_shared<const std::vector<std::uint8_t>>(fuzz::withPngCrcsMended({data, size}));
   try {
     const TIcon icon = readIcon(file);
     fuzz::expect(icon.bytes == file, "keeps the file's bytes");

@@ -1,5 +1,6 @@
-// The PNG decoder on any bytes: the check the icon reader makes and the
-// decoding agree, and decoded pixels fill the size the header gives.
+// The PNG decoder on any bytes, their chunks' CRCs made right: the check the
+// icon reader makes and the decoding agree, and decoded pixels fill the size
+// the header gives.
 #include "fuzz/fuzz_support.h"
 #include "picture/png_decoder.h"
 
@@ -7,9 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::span<const std::uint8_t> file(data, size);
+  const std::vector<std::uint8_t> mended = fuzz::withPngCrcsMended({data, size});
+  const std::span<const std::uint8_t> file(mended);
   std::uint64_t budget = std::uint64_t{1} << 40;
   const bool sound = checkPng(file, budget);
   // Decoding holds the whole picture from the start: a failed check of a
