@@ -215,6 +215,28 @@ int runRender(const RenderRequest& request, std::ostream& errors) {
   return kDone;
 }
 
+// A --colour holds for the --frame steps after it, up to the next --colour;
+// one that holds for none would change nothing, which is surely not what
+// was meant.
+void checkEveryColorIsUsed(std::span<const StepCall> steps) {
+  const StepCall* unused = nullptr;
+  for (const StepCall& call : steps) {
+    if (call.step->option == "--frame") {
+      unused = nullptr;
+    } else if (call.step->option == "--colour") {
+      if (unused != nullptr) {
+        throw UsageError("--colour " + unused->argument + " is replaced by --colour " +
+                         call.argument + " before any --frame step, so it changes nothing");
+      }
+      unused = &call;
+    }
+  }
+  if (unused != nullptr) {
+    throw UsageError("--colour " + unused->argument +
+                     " is followed by no --frame step, so it changes nothing");
+  }
+}
+
 }  // namespace
 
 BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
@@ -225,7 +247,16 @@ BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
   }
   if (arguments[0] == "--info") {
     InfoRequest info;
-    info.files.assign(arguments.begin() + 1, arguments.end());
+    // Every argument is a file here; a "--" among them only marks the end
+    // of the options, as it does elsewhere.
+    bool optionsEnded = false;
+    for (const std::string_view argument : arguments.subspan(1)) {
+      if (argument == "--" && !optionsEnded) {
+        optionsEnded = true;
+      } else {
+        info.files.emplace_back(argument);
+      }
+    }
     if (info.files.empty()) throw UsageError("--info needs at least one file");
     return info;
   }
@@ -234,9 +265,14 @@ BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
   std::vector<std::string_view> inputs;
   std::optional<std::string_view> output;
   RunRequest run;
+  bool optionsEnded = false;
   for (std::size_t at = render ? 1 : 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
-    if (argument == "-o") {
+    if (optionsEnded) {
+      inputs.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;  // what follows is a file, even a name starting with '-'
+    } else if (argument == "-o") {
       if (output) throw UsageError("-o is given twice");
       output = valueOf(arguments, at);
     } else if (argument == "--seed" && !render) {
@@ -257,6 +293,7 @@ BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
     throw UsageError(inputs.empty() ? "no input file" : "more than one input file");
   if (!output) throw UsageError("no output file (-o OUTPUT)");
   if (render) return RenderRequest{std::string(inputs[0]), std::string(*output)};
+  checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
   run.output = *output;
   return run;
@@ -268,6 +305,7 @@ std::string usageText() {
       "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N]\n"
       "  dapplix-batch --info FILE ...\n"
       "  dapplix-batch --render FILE -o OUTPUT.bmp\n"
+      "  dapplix-batch [STEP ...] -o OUTPUT [--seed N] -- INPUT\n"
       "  dapplix-batch --help\n"
       "\n"
       "Loads INPUT (.bmp, .ico, .emf, .wmf), runs the steps in the order given and\n"
@@ -283,8 +321,11 @@ std::string usageText() {
       "TEXT is read as the window reads its fields: decimal, or hexadecimal after\n"
       "$, x or 0x. --seed N makes the random draws repeat from run to run; without\n"
       "it they come from the clock. The same seed gives the same picture from one\n"
-      "version to the next.\n"
+      "version to the next. A --colour that no --frame step after it uses is\n"
+      "refused, as it would change nothing.\n"
       "\n"
+      "-- ends the options: every argument after it is a file, so that a name\n"
+      "starting with - can be given (dapplix-batch -o out.bmp -- -x.bmp).\n"      "\n"
       "--info prints one line of JSON per file: its kind, size, depth, header size,\n"
       "compression, row order and colour-table entries, or its failure message.\n"
       "--render writes every pixel's colour as read, as a 24-bit BMP file; an icon\n"

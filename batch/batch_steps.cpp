@@ -25,7 +25,8 @@ constexpr BatchStep kSteps[] = {
      [](BatchSession& session, std::string_view text) {
        roughFrame(session.effectTarget(), session.selectedColor(), text);
      }},
-    {"--colour", "NAME", "the frame colour for later --frame steps (clBlack at start)", "colour",
+    {"--colour", "NAME", "the frame colour for the --frame steps after it (clBlack at start)",
+     "colour",
      [](BatchSession& session, std::string_view name) {
        session.setSelectedColor(*parseColorArgument(name));
      },

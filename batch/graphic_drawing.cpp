@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 namespace {
 
@@ -30,10 +31,14 @@ DrawGraphicFunction loadRenderModule() {
 }  // namespace
 
 std::optional<TBitmap> drawGraphic(const TPicture& picture) {
+  // A frame with no area shows nothing in the window, whatever draws it.
+  if (picture.width() <= 0 || picture.height() <= 0) return TBitmap();
   static const DrawGraphicFunction draw = loadRenderModule();
+  if (draw == nullptr) return std::nullopt;
   DrawnImage image;
-  // The window's background, as the core resolves the button face.
-  if (draw == nullptr || !draw(picture, system_colors::rgb(0x0F), image)) return std::nullopt;
+  // The window's background, as the core resolves the button face. With a
+  // size to draw, the module fails only where it gets no image to draw on.
+  if (!draw(picture, system_colors::rgb(0x0F), image)) throw std::bad_alloc();
 
   const auto stride =
       static_cast<std::size_t>(TBitmap::rowStride(static_cast<std::uint64_t>(image.width), 24));

@@ -3,11 +3,14 @@
 #include "picture/bitmap.h"
 #include "picture/limits.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -34,6 +37,50 @@ inline std::uint64_t little(std::span<const std::uint8_t> bytes, std::size_t at,
   std::uint64_t value = 0;
   for (int byte = size - 1; byte >= 0; --byte) value = value << 8 | bytes[at + byte];
   return value;
+}
+
+inline std::uint64_t big(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int byte = 0; byte < size; ++byte) value = value << 8 | bytes[at + byte];
+  return value;
+}
+
+// The input with the CRC of every chunk of every PNG file in it made right.
+// A mutation almost always breaks a CRC, and a chunk that fails its CRC is
+// refused at once: without this, little would ever reach the PNG decoder's
+// decompression. The checks themselves are tested on their own.
+inline std::vector<std::uint8_t> withPngCrcsMended(std::span<const std::uint8_t> input) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> entries{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      std::uint32_t value = byte;
+      for (int bit = 0; bit < 8; ++bit)
+        value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
+      entries[byte] = value;
+    }
+    return entries;
+  }();
+  constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> bytes(input.begin(), input.end());
+  auto start = bytes.begin();
+  while ((start = std::search(start, bytes.end(), kSignature.begin(), kSignature.end())) !=
+         bytes.end()) {
+    auto at = static_cast<std::size_t>(start - bytes.begin()) + kSignature.size();
+    while (bytes.size() - at >= 12) {
+      const std::uint64_t length = big(bytes, at, 4);
+      if (length > bytes.size() - at - 12) break;
+      std::uint32_t crc = 0xFFFFFFFFu;
+      for (std::size_t index = at + 4; index < at + 8 + length; ++index) {
+        crc = table[(crc ^ bytes[index]) & 0xFF] ^ (crc >> 8);
+      }
+      crc ^= 0xFFFFFFFFu;
+      for (int byte = 0; byte < 4; ++byte)
+        bytes[at + 8 + length + byte] = static_cast<std::uint8_t>(crc >> (24 - 8 * byte));
+      at += 12 + length;
+    }
+    start += kSignature.size();
+  }
+  return bytes;
 }
 
 // Whether a BMP file claims a picture within the reader's limits but above

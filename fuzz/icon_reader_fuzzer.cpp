@@ -1,6 +1,8 @@
 // The icon reader on any bytes: an icon whose shown image lies inside the
 // file and has a size the view can draw, or "Icon image is not valid". The
-// shown image then decodes, as the view draws it, to pixels of that size.
+// shown image then decodes, as the view draws it, to pixels of that size; a
+// PNG-coded one always does, as the reader has checked its rows. The CRCs of
+// PNG-coded images are made right first.
 #include "fuzz/fuzz_support.h"
 #include "picture/icon_image.h"
 #include "picture/icon_reader.h"
@@ -15,7 +17,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto file = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+  auto file =
+      std::make_shared<const std::vector<std::uint8_t>>(fuzz::withPngCrcsMended({data, size}));
   try {
     const TIcon icon = readIcon(file);
     fuzz::expect(icon.bytes == file, "keeps the file's bytes");
@@ -33,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Touches every byte, so that a span reaching past the file is reported.
     volatile unsigned sum = std::accumulate(bytes.begin(), bytes.end(), 0u);
     (void)sum;
-    if (const std::optional<RgbaImage> image = decodeIconImage(icon)) {
+    const std::optional<RgbaImage> image = decodeIconImage(icon);
+    // The reader has decoded a PNG-coded image's rows to check them.
+    fuzz::expect(image || icon.shown.coding != IconImage::Coding::Png,
+                 "a PNG-coded image the reader took decodes");
+    if (image) {
       fuzz::expect(image->width == icon.width && image->height == icon.height,
                    "the decoded image has the icon's size");
       fuzz::expect(image->pixels.size() == std::size_t{4} * static_cast<std::size_t>(icon.width) *

@@ -1,10 +1,11 @@
 // Writes small seed files for the fuzzing harnesses, one folder per format:
 // every BMP header kind, depth and encoding, icons with BMP- and PNG-coded
-// images, enhanced and Windows metafiles, and edit-field texts. The fuzzer
-// starts from these (and from the public BMP suite where it lies) and
-// mutates them.
+// images, PNG files of every colour type, enhanced and Windows metafiles,
+// and edit-field texts. The fuzzer starts from these (and from the public
+// BMP suite where it lies) and mutates them.
 //   fuzz_seed_maker FOLDER
 #include "tests/support/bmp_builder.h"
+#include "tests/support/png_builder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -171,23 +172,67 @@ Bytes iconBmpImage(int side, std::uint16_t depth) {
   return out;
 }
 
-Bytes iconPngImage(std::uint32_t side) {
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  for (int repeat = 0; repeat < 2; ++repeat) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-      out.push_back(static_cast<std::uint8_t>(side >> shift));
+// A PNG-coded icon image of `side` x `side` pixels with rows of every filter,
+// compressed as zlib compresses at `level` (0 gives stored blocks) with
+// `strategy` (Z_FIXED gives fixed codes).
+Bytes iconPngImage(std::uint32_t side, std::uint8_t depth, std::uint8_t colorType, bool interlaced,
+                   int level, int strategy = Z_DEFAULT_STRATEGY) {
+  PngBuilder png;
+  png.width = side;
+  png.height = side;
+  png.depth = depth;
+  png.colorType = colorType;
+  png.interlace = interlaced ? 1 : 0;
+  const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  // The passes of interlacing (first column and row, steps across and
+  // down), or the whole picture as one.
+  struct Pass {
+    std::uint32_t left, top, stepX, stepY;
+  };
+  const std::vector<Pass> passes =
+      interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                 : std::vector<Pass>{{0, 0, 1, 1}};
+  for (const Pass& pass : passes) {
+    const std::uint32_t width =
+        side > pass.left ? (side - pass.left + pass.stepX - 1) / pass.stepX : 0;
+    const std::uint32_t height =
+        side > pass.top ? (side - pass.top + pass.stepY - 1) / pass.stepY : 0;
+    if (width == 0) continue;
+    const std::size_t rowBytes = (width * channels * depth + 7) / 8;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      png.rows.push_back(static_cast<std::uint8_t>(y % 5));
+      for (std::size_t at = 0; at < rowBytes; ++at)
+        png.rows.push_back(static_cast<std::uint8_t>(at * 7 + y));
+    }
   }
-  out.insert(out.end(), {8, 6, 0, 0, 0, 0x12, 0x34, 0x56, 0x78});
-  out.insert(out.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
-  return out;
+  if (colorType == 3) {
+    png.chunksBeforeData = {PngBuilder::chunk("PLTE", {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}),
+                            PngBuilder::chunk("tRNS", {0, 0x80})};
+  } else if (colorType == 2) {
+    png.chunksBeforeData = {PngBuilder::chunk("tRNS", {0, 7, 0, 14, 0, 21})};
+  }
+  if (level > 0) png.imageData = PngBuilder::compressedStream(png.rows, level, strategy);
+  return png.bytes();
+}
+
+void writePngSeeds(const std::filesystem::path& folder) {
+  write(folder / "rgba-8.png", iconPngImage(48, 8, 6, false, 9));
+  write(folder / "gray-16-interlaced-stored.png", iconPngImage(13, 16, 0, true, 0));
+  write(folder / "rgb-8-fixed-codes.png", iconPngImage(20, 8, 2, false, 6, Z_FIXED));
+  write(folder / "palette-4.png", iconPngImage(32, 4, 3, false, 9));
+  write(folder / "gray-alpha-8-interlaced.png", iconPngImage(9, 8, 4, true, 1));
+  write(folder / "gray-1.png", iconPngImage(17, 1, 0, false, 9, Z_HUFFMAN_ONLY));
 }
 
 void writeIconSeeds(const std::filesystem::path& folder) {
   write(folder / "bmp-4-bits.ico", icon({iconBmpImage(16, 4)}));
   write(folder / "bmp-32-bits.ico", icon({iconBmpImage(8, 32)}));
-  write(folder / "png.ico", icon({iconPngImage(256)}));
+  write(folder / "png.ico", icon({iconPngImage(48, 8, 6, false, 9)}));
+  write(folder / "png-interlaced-gray-16.ico", icon({iconPngImage(13, 16, 0, true, 0)}));
+  write(folder / "png-rgb-fixed-codes.ico", icon({iconPngImage(20, 8, 2, false, 6, Z_FIXED)}));
   write(folder / "three-images.ico",
-        icon({iconBmpImage(16, 8), iconPngImage(32), iconBmpImage(8, 1)}));
+        icon({iconBmpImage(16, 8), iconPngImage(32, 4, 3, false, 9), iconBmpImage(8, 1)}));
 }
 
 Bytes emf() {
@@ -255,6 +300,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, void (*)(const std::filesystem::path&)> formats[] = {
       {"bmp", writeBmpSeeds},
       {"icon", writeIconSeeds},
+      {"png", writePngSeeds},
       {"metafile", writeMetafileSeeds},
       {"integer_text", writeIntegerTextSeeds},
   };

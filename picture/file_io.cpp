@@ -41,7 +41,8 @@ bool writeContent(int descriptor, const FileContent& content) {
 
 // Writing into the file itself, for a name that is not a plain file (a
 // device such as /dev/null, a pipe) or a link to a file not yet made: there
-// is nothing to keep, and renaming over a device would replace it.
+// is nothing to keep, and renaming over a device would replace it. Also for
+// a file whose folder takes no new file beside it.
 void writeInPlace(const std::string& path, const FileContent& content) {
   // Without a reader a pipe refuses at once instead of blocking.
   const int descriptor =
@@ -145,7 +146,14 @@ void writeFileAtomically(const std::string& path, const FileContent& content) {
     temporary = temporaryName(folder.empty() ? "." : folder);
     // 0666 before the umask, the permissions a new file gets.
     descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && (errno != EEXIST || attempt == 100)) cannotCreate(path, errno);
+    if (descriptor >= 0 || (errno == EEXIST && attempt < 100)) continue;
+    // A folder where the user may change a file but not add one: the file
+    // is written into, as saving without the replace would.
+    if (exists) {
+      writeInPlace(path, content);
+      return;
+    }
+    cannotCreate(path, errno);
   }
   // A replaced file keeps its permissions, as it would if written into.
   if (exists) ::fchmod(descriptor, status.st_mode & 07777);

@@ -6,6 +6,7 @@
 #include "picture/byte_reader.h"
 #include "picture/dib_reader.h"
 #include "picture/messages.h"
+#include "picture/png_decoder.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ void set32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
 }  // namespace
 
 std::optional<RgbaImage> decodeIconImage(const TIcon& icon) {
-  if (icon.shown.coding != IconImage::Coding::Bmp) return std::nullopt;
   const std::span<const std::uint8_t> bytes = icon.shownBytes();
+  if (icon.shown.coding == IconImage::Coding::Png) return decodePng(bytes);
   std::uint32_t headerSize = 0;
   std::uint32_t colorsUsed = 0;
   try {

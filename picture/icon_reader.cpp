@@ -3,11 +3,13 @@
 #include "picture/byte_reader.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
+#include "picture/png_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,10 @@ constexpr std::size_t kDirectoryHeaderSize = 6;
 constexpr std::size_t kDirectoryEntrySize = 16;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The most bytes that checking one icon's PNG-coded images may read and
+// decompress: the largest image allowed, at 16 bits for each of four
+// channels, with room to spare for the compressed data and the row filters.
+constexpr std::uint64_t kPngCheckBudget = 10 * picture_limits::kMaxEmbeddedImagePixels;
 
 [[noreturn]] void notValid() { throw CommandError(std::string(kIconNotValid)); }
 
@@ -124,7 +130,7 @@ TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
   if (count == 0) notValid();
   if (kDirectoryHeaderSize + std::size_t{count} * kDirectoryEntrySize > bytes.size()) notValid();
 
-  std::optional<IconImage> shown;
+  std::vector<IconImage> images;
   for (int index = 0; index < count; ++index) {
     // ICONDIRENTRY: width, height, colour count, reserved, planes, bit
     // count (all as the image itself says better), bytes, offset.
@@ -140,15 +146,27 @@ TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
     image->index = index;
     image->offset = static_cast<std::size_t>(offset);
     image->size = static_cast<std::size_t>(size);
-    if (!shown || showsMore(*image, *shown)) shown = image;
+    images.push_back(*image);
   }
-  if (!shown) notValid();
+
+  // A PNG-coded image is only known to be sound once its rows decompress, so
+  // the images are checked in the order they would be shown, and the first
+  // sound one is. The checks share one budget: whatever the directory
+  // claims, they decompress no more than the largest image may hold.
+  std::stable_sort(images.begin(), images.end(), showsMore);
+  std::uint64_t pngBudget = kPngCheckBudget;
+  const auto sound = std::find_if(images.begin(), images.end(), [&](const IconImage& image) {
+    return image.coding != IconImage::Coding::Png ||
+           checkPng(bytes.subspan(image.offset, image.size), pngBudget);
+  });
+  if (sound == images.end()) notValid();
+  const IconImage& shown = *sound;
 
   TIcon icon;
   icon.bytes = std::move(file);
-  icon.width = shown->width;
-  icon.height = shown->height;
-  icon.shown = *shown;
+  icon.width = shown.width;
+  icon.height = shown.height;
+  icon.shown = shown;
   icon.imageCount = count;
   return icon;
 }

@@ -7,7 +7,8 @@
 #include <vector>
 
 // Reads an icon file (.ico): its directory and every image in it. Images
-// that are damaged are passed over; the icon shows the largest of the others
+// that are damaged (sizes that lie, rows the file lacks, PNG data that does
+// not decode) are passed over; the icon shows the largest of the others
 // (then the one with the most colours, then the first), the image a desktop
 // uses when it has room, and the one that shows the most of the picture.
 // Fails with "Icon image is not valid" when no image can be shown.

@@ -16,7 +16,11 @@ std::string applicationTitle(std::string_view programPath) {
 }
 
 std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& title, const QString& text) {
-  return std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+  // Messages quote what the user typed and file names, which may hold
+  // anything that looks like markup; Qt would otherwise guess rich text.
+  box->setTextFormat(Qt::PlainText);
+  return box;
 }
 
 ErrorPresenter modalErrorPresenter(QWidget* parent) {

@@ -14,7 +14,8 @@ class QWidget;
 // up to its first dot, every letter after the first in lower case.
 std::string applicationTitle(std::string_view programPath);
 
-// The error box: stop icon, OK button, the title and the text as given.
+// The error box: stop icon, OK button, the title and the text as given,
+// shown as plain text.
 std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& title, const QString& text);
 
 // Shows one failure to the user. The window's default shows the box modally;

@@ -59,10 +59,6 @@ QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region) {
 
 QImage renderIcon(const TIcon& icon) {
   if (!icon.bytes || icon.shown.size == 0) return {};
-  if (icon.shown.coding == IconImage::Coding::Png) {
-    const std::span<const std::uint8_t> image = icon.shownBytes();
-    return QImage::fromData(image.data(), static_cast<int>(image.size()), "PNG");
-  }
   const std::optional<RgbaImage> decoded = decodeIconImage(icon);
   if (!decoded) return {};
   return QImage(decoded->pixels.data(), decoded->width, decoded->height, decoded->width * 4,

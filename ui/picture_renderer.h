@@ -14,8 +14,8 @@
 // The pixels of `region` (inside the bitmap) as an opaque 32-bit image.
 QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region);
 
-// The icon's shown image with its transparency; a null image when it cannot
-// be decoded. BMP-coded images decode in the core, PNG-coded ones in Qt.
+// The icon's shown image with its transparency, as the core decodes it; a
+// null image when it cannot be decoded.
 QImage renderIcon(const TIcon& icon);
 
 // The metafile's drawing at its own size over `background`, which shows

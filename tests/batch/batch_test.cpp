@@ -8,6 +8,7 @@
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/child_process.h"
+#include "tests/support/png_builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ struct Outcome {
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Runs the tool with `arguments`; standard error goes to a terminal when
-// `terminal` is set, else to a file like standard output.
+// Runs the tool with `arguments` in the test's folder; standard error goes
+// to a terminal when `terminal` is set, else to a file like standard output.
 Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments, bool terminal = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kBatch.c_str()));
@@ -46,6 +47,7 @@ Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments,
   const std::string errPath = folder.path(".stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path("").c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int terminalSide = -1;
   int programSide = -1;
@@ -118,6 +120,7 @@ TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
       {"--info"},
       {"--render", "in.bmp"},
       {"--help", "more"},
+      {"-x.bmp", "-o", "out.bmp"},  // an option, unless "--" comes before it
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -126,6 +129,59 @@ TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
     EXPECT_NE(outcome.err.find("Usage:"), std::string::npos);
     EXPECT_EQ(outcome.out, "");
   }
+}
+
+// Each --colour must hold for some --frame step: one that holds for none
+// changes nothing and says so.
+TEST(BatchToolTest, AColourNoFrameUsesIsRefused) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"after the last frame", {"--frame", "3", "--colour", "clRed"},
+       "--colour clRed is followed by no --frame step, so it changes nothing"},
+      {"without a frame", {"--colour", "$000000FF", "--scatter", "2"},
+       "--colour $000000FF is followed by no --frame step, so it changes nothing"},
+      {"replaced before a frame", {"--colour", "clRed", "--lines", "3", "--colour", "clBlue", "--frame", "3"},
+       "--colour clRed is replaced by --colour clBlue before any --frame step, so it changes nothing"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = {"in.bmp"};
+    arguments.insert(arguments.end(), row.steps.begin(), row.steps.end());
+    arguments.insert(arguments.end(), {"-o", "out.bmp"});
+    const Outcome outcome = run(folder, arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), "dapplix-batch: " + row.message);
+  }
+}
+
+// After "--" every argument is a file, so names starting with '-' can be
+// given, here relative to the folder the tool runs in.
+TEST(BatchToolTest, TwoDashesEndTheOptions) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> original = noiseFile(3, 2);
+  folder.write("-x.bmp", original);
+
+  Outcome outcome = run(folder, {"-o", "-copy.bmp", "--", "-x.bmp"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(fileBytes(folder.path("-copy.bmp")), original);
+
+  outcome = run(folder, {"--render", "-o", "rendered.bmp", "--", "-x.bmp"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(pixelsOf(readBmp(fileBytes(folder.path("rendered.bmp")))), pixelsOf(readBmp(original)));
+
+  // Only the first "--" is the mark; a second is a file's name, one
+  // without an extension.
+  outcome = run(folder, {"--info", "--", "-x.bmp", "--"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "{\"file\":\"-x.bmp\",\"kind\":\"bitmap\",\"width\":3,\"height\":2,\"bitsPerPixel\":24,"
+            "\"headerSize\":40,\"compression\":0,\"rowOrder\":\"bottom-up\",\"colorTableEntries\":0}\n"
+            "{\"file\":\"--\",\"error\":\"Unknown picture file extension (.)\"}\n");
 }
 
 TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
@@ -211,6 +267,39 @@ TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
   EXPECT_EQ(fileBytes(folder.path("out")), expected.bytes());
 }
 
+// A metafile whose frame has no width or no height shows nothing in the
+// window: rendered, it is the empty picture, which is saved as an empty
+// file. No drawing is needed for that, in any build.
+TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
+  TempFolder folder;
+  for (const auto& [right, bottom] : {std::pair{0, 720}, std::pair{1440, 0}}) {
+    SCOPED_TRACE(std::to_string(right) + " x " + std::to_string(bottom) + " twips");
+    std::vector<std::uint8_t> metafile;  // placeable, with no records
+    BmpBuilder::put32(metafile, 0x9AC6CDD7);
+    for (int word : {0, 0, 0, right, bottom, 1440, 0, 0, 0}) BmpBuilder::put16(metafile, static_cast<std::uint16_t>(word));
+    for (std::uint16_t word : {1, 9, 0x0300, 0, 0, 0, 0, 0, 0, 3, 0, 0}) BmpBuilder::put16(metafile, word);
+    const std::string output = folder.path("out.bmp");
+    std::filesystem::remove(output);
+    const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", output});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(std::filesystem::exists(output));
+    EXPECT_EQ(fileBytes(output), std::vector<std::uint8_t>{});
+  }
+}
+
+#ifndef DAPPLIX_BATCH_DRAWS_GRAPHICS
+TEST(BatchToolTest, RenderOfAMetafileNeedsTheWindowsBuild) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                               5, 0, 0, 0, 0x0C, 0x02, 20, 0, 30, 0, 3, 0, 0, 0, 0, 0};
+  const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", folder.path("out.bmp")});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "dapplix-batch: this build draws bitmaps only; icons and metafiles need the window's build\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
+}
+#endif
+
 #ifdef DAPPLIX_BATCH_DRAWS_GRAPHICS
 // Icons and metafiles come out as the window shows them: transparent icon
 // pixels show the default button face, and so does a metafile wherever it
@@ -266,6 +355,48 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
     for (int x = 15; x < 100; ++x) purple += drawn.pixel(x, y) == rgbColor(0x80, 0x00, 0x80) ? 1 : 0;
   }
   EXPECT_GT(purple, 100);
+}
+
+// An icon whose larger image is PNG-coded and damaged (a row filter the
+// format does not have) shows its other image, and no library says a word
+// on standard error; with no other image, the icon is not valid.
+TEST(BatchToolTest, RenderPassesOverADamagedPngImageWithoutAWord) {
+  TempFolder folder;
+  PngBuilder png;
+  png.width = 3;
+  png.height = 3;
+  png.rows = PngBuilder::blankRows(3, 3, 32);
+  png.rows[13] = 5;
+  const std::vector<std::uint8_t> damaged = png.bytes();
+  std::vector<std::uint8_t> image;  // 1 x 1 at 32 bits, opaque red, and its mask row
+  for (std::uint32_t field : {40u, 1u, 2u}) BmpBuilder::put32(image, field);
+  BmpBuilder::put16(image, 1);
+  BmpBuilder::put16(image, 32);
+  image.resize(40, 0);
+  BmpBuilder::put32(image, 0xFFFF0000u);
+  BmpBuilder::put32(image, 0);
+  const auto icon = [](const std::vector<std::vector<std::uint8_t>>& images) {
+    std::vector<std::uint8_t> file = {0, 0, 1, 0, static_cast<std::uint8_t>(images.size()), 0};
+    auto offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (const auto& entry : images) {
+      file.insert(file.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+      BmpBuilder::put32(file, static_cast<std::uint32_t>(entry.size()));
+      BmpBuilder::put32(file, offset);
+      offset += static_cast<std::uint32_t>(entry.size());
+    }
+    for (const auto& entry : images) file.insert(file.end(), entry.begin(), entry.end());
+    return file;
+  };
+
+  const std::string out = folder.path("out.bmp");
+  Outcome outcome = run(folder, {"--render", folder.write("two.ico", icon({image, damaged})), "-o", out});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(pixelsOf(readBmp(fileBytes(out))), (std::vector<std::vector<TColor>>{{0x0000FF}}));
+
+  outcome = run(folder, {"--render", folder.write("one.ico", icon({damaged})), "-o", folder.path("none.bmp")});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "Icon image is not valid.\n");
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include "picture/icon_reader.h"
 #include "tests/support/metafile_builder.h"
+#include "tests/support/png_builder.h"
 
 namespace {
 
@@ -90,10 +91,14 @@ TEST(IconImageTest, AMaskCutShortLeavesItsPixelsOpaque) {
   EXPECT_EQ(image->at(0, 1)[3], 255);
 }
 
-TEST(IconImageTest, PngImagesAreLeftToTheWindow) {
-  TIcon icon;
-  icon.shown.coding = IconImage::Coding::Png;
-  EXPECT_FALSE(decodeIconImage(icon));
+// A PNG-coded image has no mask: its own alpha is its transparency.
+TEST(IconImageTest, PngImagesDecodeWithTheirAlpha) {
+  PngBuilder png;
+  png.width = 2;
+  png.height = 2;
+  png.rows = {0, 255, 0, 0, 255, 0, 0, 255, 0,  // red, transparent blue
+              0, 0, 0, 255, 255, 255, 0, 0, 255};
+  EXPECT_EQ(decode(png.bytes())->pixels, kRedBlueMasked);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "picture/messages.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/load_failure.h"
+#include "tests/support/png_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,29 @@ Bytes bmpImage(int width, int height, std::uint16_t depth, std::uint16_t planes 
   return out;
 }
 
-// A PNG-coded icon image: the signature and an IHDR chunk are what is read.
+// A PNG-coded icon image: a sound PNG file of that size and kind, its rows
+// all zeros, unless it claims more than a test should make.
 Bytes pngImage(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth = 8, std::uint8_t colorType = 6) {
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  for (std::uint32_t value : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
-  out.insert(out.end(), {bitDepth, colorType, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD});
-  out.insert(out.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
-  return out;
+  PngBuilder png;
+  png.width = width;
+  png.height = height;
+  png.depth = bitDepth;
+  png.colorType = colorType;
+  const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  if (std::uint64_t{width} * height <= 1 << 16) png.rows = PngBuilder::blankRows(width, height, bitDepth * channels);
+  if (colorType == 3) png.chunksBeforeData = {PngBuilder::chunk("PLTE", {0, 0, 0})};
+  return png.bytes();
+}
+
+// The same with the filter of its last row unknown, as a damaged file has
+// it; the rest of the file is sound.
+Bytes damagedPngImage(std::uint32_t width, std::uint32_t height) {
+  PngBuilder png;
+  png.width = width;
+  png.height = height;
+  png.rows = PngBuilder::blankRows(width, height, 32);
+  png.rows[png.rows.size() - 1 - 4 * width] = 5;
+  return png.bytes();
 }
 
 struct IconFile {
@@ -110,14 +125,14 @@ TEST(IconReaderTest, ShowsTheLargestImageThenTheOneWithMostColours) {
 
 TEST(IconReaderTest, PassesOverDamagedImages) {
   IconFile file;
-  file.images = {bmpImage(64, 64, 32, 2), pngImage(0, 64), bmpImage(48, 48, 3), pngImage(128, 128, 8, 5),
-                 bmpImage(16, 16, 8), bmpImage(96, 96, 32)};
+  file.images = {bmpImage(64, 64, 32, 2), pngImage(0, 64),          bmpImage(48, 48, 3), pngImage(128, 128, 8, 5),
+                 bmpImage(16, 16, 8),     damagedPngImage(32, 32), bmpImage(96, 96, 32)};
   // The last image's size runs past the end of the file.
-  file.sizeOverrides = {0, 0, 0, 0, 0, 0};
+  file.sizeOverrides = {0, 0, 0, 0, 0, 0, 0};
   for (std::size_t index = 0; index < file.images.size(); ++index) {
     file.sizeOverrides[index] = static_cast<std::uint32_t>(file.images[index].size());
   }
-  file.sizeOverrides[5] += 1;
+  file.sizeOverrides[6] += 1;
   const TIcon icon = read(file.bytes());
   EXPECT_EQ(icon.shown.index, 4);
   EXPECT_EQ(icon.width, 16);
@@ -150,6 +165,7 @@ TEST(IconReaderTest, DamagedIconsFailWithTheirMessage) {
       {"BMP image of 0 rows", with([](IconFile& f) { f.images = {bmpImage(16, 0, 8)}; })},
       {"PNG image too large to show", with([](IconFile& f) { f.images = {pngImage(100000, 100000)}; })},
       {"PNG image with an unknown colour type", with([](IconFile& f) { f.images = {pngImage(16, 16, 8, 7)}; })},
+      {"PNG image with a row of no known filter", with([](IconFile& f) { f.images = {damagedPngImage(16, 16)}; })},
       {"a BMP file, not an icon", BmpBuilder().bytes()},
 
       // Directories whose counts, sizes or offsets lie.

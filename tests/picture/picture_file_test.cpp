@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -211,8 +212,9 @@ TEST(PictureFileTest, ADeviceIsWrittenInPlace) {
 }
 
 // Saves a 100 x 100 picture (40054 bytes) over `target`, whose bytes were
-// `oldBytes`, and tells what came of it: the message, whether the old file
-// is as it was, and the names left in its folder.
+// `oldBytes`, and tells what came of it: the message, what the file holds
+// (the old bytes, the new picture, something else, or no file), and the
+// names left in its folder.
 std::string saveOver(const std::string& target, const std::vector<std::uint8_t>& oldBytes) {
   const TPicture picture(TBitmap::blank(100, 100));
   const std::string message = failureOf([&] { savePictureFile(picture, target); });
@@ -221,10 +223,24 @@ std::string saveOver(const std::string& target, const std::vector<std::uint8_t>&
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  std::string outcome = message + "\n" + (fileBytes(target) == oldBytes ? "old file intact" : "old file changed") +
-                        "\nleft:";
+  const std::vector<std::uint8_t> held = fileBytes(target);
+  const char* state = !std::filesystem::exists(target)                              ? "no file"
+                      : held == oldBytes                                            ? "old file intact"
+                      : held == bmpFileContent(*picture.bitmap()).bytes() ? "new picture written"
+                                                                                    : "partly written";
+  std::string outcome = message + "\n" + state + "\nleft:";
   for (const std::string& name : names) outcome += " " + name;
   return outcome;
+}
+
+// Root may write anywhere, so a test of permissions runs as the user nobody
+// in a child process. Gives "" when the process may be refused, else why not.
+std::string becomeAnOrdinaryUser() {
+  if (::geteuid() != 0) return "";
+  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+    return "cannot become the user nobody: " + systemErrorText(errno);
+  }
+  return "";
 }
 
 bool writeText(const std::string& path, const std::string& text) {
@@ -258,34 +274,59 @@ std::string mountSmallDisk(const std::string& folder, const char* options) {
 }
 
 // A disk that fills while the new file is written: a 32 KiB tmpfs holds the
-// old file but not the new one.
-TEST(PictureFileTest, ADiskThatFillsDuringTheWriteKeepsTheOldFile) {
-  TempFolder folder;
-  const std::string disk = folder.path("disk");
-  std::filesystem::create_directory(disk);
+// old file but not the new one. Where the folder takes no new file, the old
+// one is written into and stays partly written.
+TEST(PictureFileTest, ADiskThatFillsDuringTheWriteSaysSo) {
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"beside the old file", 0777, "Stream write error\nold file intact\nleft: photo.bmp"},
+      {"into the old file", 0555, "Stream write error\npartly written\nleft: photo.bmp"},
+  };
   const std::vector<std::uint8_t> oldBytes(300, 42);
-  const std::string outcome = inChildProcess([&]() -> std::string {
-    if (const std::string why = mountSmallDisk(disk, "size=32k"); !why.empty()) return "skip: " + why;
-    const std::string target = disk + "/photo.bmp";
-    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
-    return saveOver(target, oldBytes);
-  });
-  if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
-  EXPECT_EQ(outcome, "Stream write error\nold file intact\nleft: photo.bmp");
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    ::chmod(folder.path("").c_str(), 0755);  // nobody must reach the disk inside
+    const std::string disk = folder.path("disk");
+    std::filesystem::create_directory(disk);
+    const std::string outcome = inChildProcess([&]() -> std::string {
+      if (const std::string why = mountSmallDisk(disk, "size=32k"); !why.empty()) return "skip: " + why;
+      const std::string target = disk + "/photo.bmp";
+      std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
+      ::chmod(target.c_str(), 0666);
+      ::chmod(disk.c_str(), row.folderMode);
+      if (row.folderMode != 0777) {
+        if (const std::string why = becomeAnOrdinaryUser(); !why.empty()) return "skip: " + why;
+      }
+      return saveOver(target, oldBytes);
+    });
+    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+    EXPECT_EQ(outcome, row.outcome);
+  }
 }
 
 // Saving where the user may not write: the old file stays and no temporary
-// file is left. Root may write anywhere, so as root the save runs in a child
-// process that has become the user nobody.
+// file is left. A file the user may write in a folder that takes no new file
+// is written into.
 TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
   struct Case {
     const char* name;
     mode_t folderMode;
-    mode_t fileMode;
+    std::optional<mode_t> fileMode;  // none: no file of that name yet
+    std::string outcome;
   };
+  const std::string refused = "Cannot create file \"{}\". Permission denied";
   const Case cases[] = {
-      {"a folder without write permission", 0555, 0666},
-      {"a read-only file in a folder open to all", 0777, 0444},
+      {"a read-only file in a folder open to all", 0777, 0444, refused + "\nold file intact\nleft: photo.bmp"},
+      {"a read-only file in a folder without write permission", 0555, 0444,
+       refused + "\nold file intact\nleft: photo.bmp"},
+      {"a new name in a folder without write permission", 0555, std::nullopt, refused + "\nno file\nleft:"},
+      {"a file open to all in a folder without write permission", 0555, 0666,
+       "\nnew picture written\nleft: photo.bmp"},
   };
   const std::vector<std::uint8_t> oldBytes(300, 42);
   for (const Case& row : cases) {
@@ -295,18 +336,20 @@ TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
     const std::string locked = folder.path("locked");
     std::filesystem::create_directory(locked);
     const std::string target = locked + "/photo.bmp";
-    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
-    ::chmod(target.c_str(), row.fileMode);
+    if (row.fileMode) {
+      std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
+      ::chmod(target.c_str(), *row.fileMode);
+    }
     ::chmod(locked.c_str(), row.folderMode);
     const std::string outcome = inChildProcess([&]() -> std::string {
-      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-        return "skip: cannot become the user nobody: " + systemErrorText(errno);
-      }
+      if (const std::string why = becomeAnOrdinaryUser(); !why.empty()) return "skip: " + why;
       return saveOver(target, oldBytes);
     });
     ::chmod(locked.c_str(), 0755);
     if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
-    EXPECT_EQ(outcome, "Cannot create file \"" + target + "\". Permission denied\nold file intact\nleft: photo.bmp");
+    std::string expected = row.outcome;
+    if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, target);
+    EXPECT_EQ(outcome, expected);
   }
 }
 

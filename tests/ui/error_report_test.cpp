@@ -1,5 +1,6 @@
 #include "ui/error_report.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,20 @@ TEST(ErrorReportTest, BoxHasStopIconOkButtonTitleAndText) {
   EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
   EXPECT_EQ(box->windowTitle(), "Dapplix");
   EXPECT_EQ(box->text(), "Stream read error.");
+}
+
+// What looks like markup in a typed parameter or a file name is shown as
+// typed, tags and all.
+TEST(ErrorReportTest, BoxShowsItsTextAsPlainText) {
+  for (const QString& text : {QString("'<b>5</b>' is not a valid integer value."),
+                             QString("Cannot open file \"/tmp/<i>x</i>.bmp\". No such file or directory.")}) {
+    SCOPED_TRACE(text.toStdString());
+    const auto box = makeErrorBox(nullptr, "Dapplix", text);
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
+  }
 }
 
 }  // namespace

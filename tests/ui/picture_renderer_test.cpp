@@ -2,10 +2,18 @@
 
 #include "picture/icon_reader.h"
 #include "picture/metafile_reader.h"
+#include "picture/picture_file.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/metafile_builder.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/standard_error.h"
+#include "ui/image_view.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +150,38 @@ TEST(PictureRendererTest, IconShowsItsShownImageOverTheBackground) {
   const QImage large = renderPicture(TPicture(both), Qt::white);
   ASSERT_EQ(large.size(), QSize(3, 3));
   EXPECT_EQ(large.pixel(2, 2), qRgb(0, 0, 255));
+}
+
+// 3 x 3, PNG-coded, damaged as a file cut and pieced together may be: the
+// second row's filter is one the format does not have.
+std::vector<std::uint8_t> damagedPngImage() {
+  PngBuilder png;
+  png.width = 3;
+  png.height = 3;
+  png.rows = PngBuilder::blankRows(3, 3, 32);
+  png.rows[13] = 5;
+  return png.bytes();
+}
+
+// In the window, loading and showing an icon whose largest image is damaged
+// shows the next image, as for a damaged BMP-coded image, and no library
+// says anything on standard error.
+TEST(PictureRendererTest, ADamagedPngImageIsPassedOverWithoutAWord) {
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("damaged.ico").toStdString();
+  const auto file = iconFile({{2, bmpCodedImage()}, {3, damagedPngImage()}});
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->data()),
+                                              static_cast<std::streamsize>(file->size()));
+  TImage view(nullptr, QRect(0, 0, 25, 24), PictureSlot::Sizing::AutoSize);
+  QImage shown;
+  const std::string said = standardErrorOf([&] {
+    view.slot().assign(loadPictureFile(path));
+    view.pictureChanged();
+    shown = view.grab().toImage();
+  });
+  EXPECT_EQ(said, "");
+  ASSERT_EQ(view.size(), QSize(2, 2));
+  EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 0, 0));
 }
 
 TEST(PictureRendererTest, MetafileIsDrawnOverTheBackground) {
