@@ -5,6 +5,7 @@
 #include "picture/picture_file.h"
 
 #include <charconv>
+#include <memory>
 #include <cstdio>
 #include <ostream>
 
@@ -148,24 +149,27 @@ TBitmap renderedCopy(TBitmap bitmap) {
 
 int runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTerminal) {
   ProgressLine progress(errors, errorsIsTerminal);
-  BatchSession::SlotsRead read{false, false};
+  Session::SlotsRead read{.snapshot = false, .initial = false};
   for (const StepCall& call : request.steps) {
-    read.snapshot = read.snapshot || call.step->option == "--step-back";
-    read.initial = read.initial || call.step->option == "--initial";
+    read.snapshot = read.snapshot || call.command->reads.snapshot;
+    read.initial = read.initial || call.command->reads.initial;
   }
-  BatchSession session(request.seed, &progress, read);
+  Session session(request.seed ? std::make_unique<ClockRandomSource>(*request.seed)
+                               : std::make_unique<ClockRandomSource>(),
+                  read);
+  session.gauge().setSink(&progress);
   try {
     {
       // One read fills both slots: the same picture as the window's two
       // reads give, at half the cost. Nothing else may keep the picture, or
       // the first effect would copy every row to leave it intact.
       const TPicture picture = loadPictureFile(request.input);
-      session.slots().working.assign(picture);
-      session.slots().initial.assign(picture);
+      session.working().assign(picture);
+      session.initial().assign(picture);
     }
     for (const StepCall& call : request.steps) {
-      progress.setLabel(call.step->label);
-      call.step->run(session, call.argument);
+      progress.setLabel(call.command->name);
+      call.command->run(session, call.argument);
     }
     if (session.working().Picture().empty()) {
       errors << "dapplix-batch: the working picture is empty (as after a step back with no "
@@ -215,15 +219,32 @@ int runRender(const RenderRequest& request, std::ostream& errors) {
   return kDone;
 }
 
+// The session's command that a step option runs: --scatter runs "scatter".
+const SessionCommand* stepCommand(std::string_view option) {
+  if (!option.starts_with("--")) return nullptr;
+  return findSessionCommand(option.substr(2));
+}
+
+// A colour must be one the tool can name; an effect's text is converted, and
+// refused, when the effect runs, as the window's edit fields are.
+void checkStepArgument(const StepCall& call) {
+  if (call.command->argument == CommandArgument::ColorName &&
+      !parseColorArgument(call.argument)) {
+    throw UsageError("--" + std::string(call.command->name) +
+                     " takes a colour list name such as clRed or clBtnFace, or $00BBGGRR, not '" +
+                     call.argument + "'");
+  }
+}
+
 // A --colour holds for the --frame steps after it, up to the next --colour;
 // one that holds for none would change nothing, which is surely not what
 // was meant.
 void checkEveryColorIsUsed(std::span<const StepCall> steps) {
   const StepCall* unused = nullptr;
   for (const StepCall& call : steps) {
-    if (call.step->option == "--frame") {
+    if (call.command->id == CommandId::RoughFrame) {
       unused = nullptr;
-    } else if (call.step->option == "--colour") {
+    } else if (call.command->id == CommandId::FrameColor) {
       if (unused != nullptr) {
         throw UsageError("--colour " + unused->argument + " is replaced by --colour " +
                          call.argument + " before any --frame step, so it changes nothing");
@@ -278,10 +299,10 @@ BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
     } else if (argument == "--seed" && !render) {
       if (run.seed) throw UsageError("--seed is given twice");
       run.seed = parseSeed(valueOf(arguments, at));
-    } else if (const BatchStep* step = render ? nullptr : findBatchStep(argument)) {
-      StepCall call{step, {}};
-      if (!step->argument.empty()) call.argument = valueOf(arguments, at);
-      if (step->check != nullptr) step->check(call.argument);
+    } else if (const SessionCommand* command = render ? nullptr : stepCommand(argument)) {
+      StepCall call{command, {}};
+      if (command->argument != CommandArgument::None) call.argument = valueOf(arguments, at);
+      checkStepArgument(call);
       run.steps.push_back(std::move(call));
     } else if (argument.size() > 1 && argument.front() == '-') {
       throw UsageError("unknown option " + std::string(argument));
@@ -311,11 +332,12 @@ std::string usageText() {
       "Loads INPUT (.bmp, .ico, .emf, .wmf), runs the steps in the order given and\n"
       "writes OUTPUT under exactly that name, replacing it only once it is written\n"
       "whole. Steps:\n";
-  for (const BatchStep& step : batchSteps()) {
-    std::string name = std::string(step.option);
-    if (!step.argument.empty()) name += " " + std::string(step.argument);
+  for (const SessionCommand& command : sessionCommands()) {
+    std::string name = "--" + std::string(command.name);
+    if (command.argument == CommandArgument::Text) name += " TEXT";
+    if (command.argument == CommandArgument::ColorName) name += " NAME";
     name.resize(std::max<std::size_t>(name.size() + 2, 20), ' ');
-    text += "  " + name + std::string(step.help) + "\n";
+    text += "  " + name + std::string(command.help) + "\n";
   }
   text +=
       "TEXT is read as the window reads its fields: decimal, or hexadecimal after\n"

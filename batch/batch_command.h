@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/batch_steps.h"
+#include "session/session_command.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -14,7 +14,7 @@
 
 // What the command line asks for.
 struct StepCall {
-  const BatchStep* step;
+  const SessionCommand* command;
   std::string argument;
 };
 struct RunRequest {
