@@ -1,46 +1,8 @@
 #pragma once
 
-#include "batch/batch_steps.h"
+#include "batch/batch_arguments.h"
 
-#include <cstdint>
 #include <iosfwd>
-#include <optional>
-#include <span>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <variant>
-#include <vector>
-
-// What the command line asks for.
-struct StepCall {
-  const BatchStep* step;
-  std::string argument;
-};
-struct RunRequest {
-  std::string input;
-  std::vector<StepCall> steps;
-  std::string output;
-  std::optional<std::uint64_t> seed;
-};
-struct InfoRequest {
-  std::vector<std::string> files;
-};
-struct RenderRequest {
-  std::string input;
-  std::string output;
-};
-struct HelpRequest {};
-using BatchRequest = std::variant<HelpRequest, RunRequest, InfoRequest, RenderRequest>;
-
-// A command line that does not say what to do. Its text says why.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-BatchRequest parseBatchArguments(std::span<const std::string_view> arguments);
-std::string usageText();
 
 // Carries out the request and gives the exit status: 0 done, 1 failed (the
 // window's message on `errors`). A progress line goes to `errors` when it is

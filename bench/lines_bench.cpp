@@ -6,6 +6,7 @@
 #include "bench/pictures.h"
 #include "bench/plain_generator.h"
 #include "effects/lines.h"
+#include "session/session.h"
 
 namespace {
 
@@ -54,14 +55,11 @@ void Lines_baseline(benchmark::State& state) {
 
 void lines(benchmark::State& state, const TBitmap& picture, const char* length) {
   const TPicture original(picture);
-  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
   // A fixed seed, so that every run of the benchmark picks the same targets.
-  ClockRandomSource random(1);
-  Gauge gauge;
+  Session session(std::make_unique<ClockRandomSource>(1));
   for (auto _ : state) {
-    working.assign(original);  // shared: the first write copies, as in the window
-    drawLines({working, snapshot, random, gauge}, length);
+    session.working().assign(original);  // shared: the first write copies, as in the window
+    drawLines(session.effectTarget(), length);
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }

@@ -6,6 +6,7 @@
 #include "bench/pictures.h"
 #include "bench/plain_generator.h"
 #include "effects/rough_frame.h"
+#include "session/session.h"
 
 namespace {
 
@@ -48,13 +49,10 @@ void Frame_baseline(benchmark::State& state) {
 
 void frame(benchmark::State& state, const char* width) {
   const TPicture original(noisePicture(kWidth, kHeight, 24));
-  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
-  ClockRandomSource random;
-  Gauge gauge;
+  Session session;
   for (auto _ : state) {
-    working.assign(original);  // shared: the first dot copies, as in the window
-    roughFrame({working, snapshot, random, gauge}, clBlack, width);
+    session.working().assign(original);  // shared: the first dot copies, as in the window
+    roughFrame(session.effectTarget(), clBlack, width);
   }
 }
 

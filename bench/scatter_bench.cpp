@@ -5,6 +5,7 @@
 #include "bench/pictures.h"
 #include "bench/plain_generator.h"
 #include "effects/scatter_points.h"
+#include "session/session.h"
 
 namespace {
 
@@ -43,13 +44,10 @@ void Scatter_baseline(benchmark::State& state) {
 
 void scatterAtDepth(benchmark::State& state, int bitsPerPixel) {
   const TPicture original(noisePicture(kWidth, kHeight, bitsPerPixel));
-  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
-  ClockRandomSource random;
-  Gauge gauge;
+  Session session;
   for (auto _ : state) {
-    working.assign(original);  // shared: the first write copies, as in the window
-    scatterPoints({working, snapshot, random, gauge}, "3");
+    session.working().assign(original);  // shared: the first write copies, as in the window
+    scatterPoints(session.effectTarget(), "3");
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }

@@ -3,9 +3,6 @@
 #include "ui/program_icon.h"
 #include "ui/window_manager.h"
 
-#include "effects/lines.h"
-#include "effects/rough_frame.h"
-#include "effects/scatter_points.h"
 #include "picture/commands.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
@@ -27,7 +24,6 @@ namespace {
 
 constexpr int kToolbarHeight = 66;
 constexpr int kGaugeHeight = 24;
-constexpr QRect kViewStart(0, 65, 25, 24);
 
 // The toolbar: a raised panel whose gauge lies along its bottom, as wide as
 // the panel.
@@ -130,7 +126,6 @@ QFont windowFont() {
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
-      m_random(std::make_unique<ClockRandomSource>()),
       m_presentError(modalErrorPresenter(this)),
       m_errorTitle(QString::fromStdString(
           applicationTitle(QCoreApplication::applicationFilePath().toStdString()))) {
@@ -152,7 +147,8 @@ TForm1::TForm1(QWidget* parent)
   setWindowState(Qt::WindowMaximized);
 }
 
-TForm1::~TForm1() = default;
+// The views show the session's slots and gauge, so they go first.
+TForm1::~TForm1() { delete m_scrollArea; }
 
 void TForm1::createControls() {
   auto* layout = new QVBoxLayout(this);
@@ -165,9 +161,9 @@ void TForm1::createControls() {
   auto* client = new ScrolledClient(m_scrollArea);
   m_client = client;
 
-  i1 = new TImage(m_client, kViewStart, PictureSlot::Sizing::AutoSize);
-  imb = new TImage(m_client, QRect(-17, 96, 6, 6), PictureSlot::Sizing::Fixed);
-  imn = new TImage(m_client, QRect(-8, 120, 6, 6), PictureSlot::Sizing::Fixed);
+  i1 = new TImage(m_client, {0, 65}, m_session.working());
+  imb = new TImage(m_client, {-17, 96}, m_session.snapshot());
+  imn = new TImage(m_client, {-8, 120}, m_session.initial());
   i1->setObjectName(QStringLiteral("i1"));
   imb->setObjectName(QStringLiteral("imb"));
   imn->setObjectName(QStringLiteral("imn"));
@@ -216,12 +212,15 @@ void TForm1::createControls() {
   Button5 = button("Button5", {426, 0, 75, 42}, "рамка");
   StaticText1 = label("StaticText1", {505, 2, 64, 17}, "Цвет рамки");
   cb1 = named(new TColorBox(Panel1, {}), "cb1", {586, -1, 103, 22});
+  m_session.setSelectedColor(cb1->Selected());
+  QObject::connect(cb1, &QComboBox::currentIndexChanged, cb1,
+                   [this] { m_session.setSelectedColor(cb1->Selected()); });
   Label1 = label("Label1", {506, 24, 74, 13}, "Ширина рамки");
   e1 = edit("e1", {586, 20, 103, 21}, "3");
   Bevel4 = bevel("Bevel4", {689, 0, 9, 40});
   Button6 = button("Button6", {698, 0, 135, 42}, "Начальное изображение");
   Button7 = button("Button7", {832, 0, 145, 42}, "Шаг назад");
-  g1 = named(new TGauge(Panel1, {}), "g1", {1, 41, 826, kGaugeHeight});
+  g1 = named(new TGauge(Panel1, {}, m_session.gauge()), "g1", {1, 41, 826, kGaugeHeight});
   panel->bottomAligned = g1;
 
   // Buttons take focus from the keyboard only, as the design's do, so a
@@ -260,35 +259,33 @@ void TForm1::createControls() {
 void TForm1::Button1Click() {
   runCommand([this] {
     if (!OpenPictureDialog1->execute()) return;
-    loadCommand(pictureSlots(), OpenPictureDialog1->fileName());
+    loadCommand(m_session.pictureSlots(), OpenPictureDialog1->fileName());
   });
 }
 
-void TForm1::Button2Click() {
-  runCommand([this] { scatterPoints(effectTarget(), e3->text().toStdString()); });
-}
+void TForm1::Button2Click() { runSessionCommand(CommandId::ScatterPoints, e3); }
 
 void TForm1::Button3Click() {
   runCommand([this] {
     if (!SavePictureDialog1->execute()) return;
-    saveCommand(pictureSlots(), SavePictureDialog1->fileName());
+    saveCommand(m_session.pictureSlots(), SavePictureDialog1->fileName());
   });
 }
 
-void TForm1::Button4Click() {
-  runCommand([this] { drawLines(effectTarget(), e2->text().toStdString()); });
-}
+void TForm1::Button4Click() { runSessionCommand(CommandId::Lines, e2); }
 
-void TForm1::Button5Click() {
-  runCommand([this] { roughFrame(effectTarget(), cb1->Selected(), e1->text().toStdString()); });
-}
+// The frame's colour is the session's, which the colour list sets.
+void TForm1::Button5Click() { runSessionCommand(CommandId::RoughFrame, e1); }
 
-void TForm1::Button6Click() {
-  runCommand([this] { initialImageCommand(pictureSlots()); });
-}
+void TForm1::Button6Click() { runSessionCommand(CommandId::InitialImage); }
 
-void TForm1::Button7Click() {
-  runCommand([this] { stepBackCommand(pictureSlots()); });
+void TForm1::Button7Click() { runSessionCommand(CommandId::StepBack); }
+
+void TForm1::runSessionCommand(CommandId id, const QLineEdit* field) {
+  runCommand([this, id, field] {
+    const std::string argument = field != nullptr ? field->text().toStdString() : std::string();
+    sessionCommand(id).run(m_session, argument);
+  });
 }
 
 void TForm1::runCommand(const std::function<void()>& command) {
@@ -302,7 +299,3 @@ void TForm1::runCommand(const std::function<void()>& command) {
   for (TImage* view : {i1, imb, imn}) view->pictureChanged();
   if (failure) m_presentError(m_errorTitle, *failure);
 }
-
-PictureSlots TForm1::pictureSlots() { return {i1->slot(), imb->slot(), imn->slot()}; }
-
-EffectTarget TForm1::effectTarget() { return {i1->slot(), imb->slot(), *m_random, g1->gauge()}; }

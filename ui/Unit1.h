@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/effect_run.h"
 #include "effects/random_source.h"
-#include "picture/commands.h"
+#include "session/session.h"
+#include "session/session_command.h"
 #include "ui/color_box.h"
 #include "ui/error_report.h"
 #include "ui/gauge_view.h"
@@ -23,7 +23,8 @@ class QScrollArea;
 // The program's one window: a toolbar of commands over the picture view,
 // scrolled together. Every command is one click handler and runs to its end
 // before the next event; a failure is shown in a message box, and whatever
-// the command did before it stays done.
+// the command did before it stays done. The commands work on the window's
+// session, whose slots and gauge the views show.
 class TForm1 : public QWidget {
  public:
   explicit TForm1(QWidget* parent = nullptr);
@@ -67,17 +68,19 @@ class TForm1 : public QWidget {
 
   // Seams for tests: where failures are shown, and what the effects draw from.
   void setErrorPresenter(ErrorPresenter presenter) { m_presentError = std::move(presenter); }
-  void setRandomSource(std::unique_ptr<RandomSource> random) { m_random = std::move(random); }
+  void setRandomSource(std::unique_ptr<RandomSource> random) {
+    m_session.setRandomSource(std::move(random));
+  }
 
  private:
   void createControls();
   void runCommand(const std::function<void()>& command);
-  PictureSlots pictureSlots();
-  EffectTarget effectTarget();
+  // Runs the session's command `id`, with the text of `field` as its argument.
+  void runSessionCommand(CommandId id, const QLineEdit* field = nullptr);
 
+  Session m_session;
   QScrollArea* m_scrollArea;
   QWidget* m_client;
-  std::unique_ptr<RandomSource> m_random;
   ErrorPresenter m_presentError;
   QString m_errorTitle;
 };

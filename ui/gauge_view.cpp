@@ -2,11 +2,15 @@
 
 #include <QPainter>
 
-TGauge::TGauge(QWidget* parent, const QRect& geometry) : QWidget(parent) {
+TGauge::TGauge(QWidget* parent, const QRect& geometry, Gauge& gauge)
+    : QWidget(parent), m_gauge(gauge) {
   setGeometry(geometry);
   // Every pixel is painted here, so a repaint need not paint the panel first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  m_gauge.setSink(this);
 }
+
+TGauge::~TGauge() { m_gauge.setSink(nullptr); }
 
 void TGauge::progressChanged(int) { repaint(); }
 

@@ -5,13 +5,15 @@
 #include <QWidget>
 
 // The progress gauge: a bar filled in black on white from the left, a single
-// border and the percentage centred. It repaints at once, inside the running
-// effect, whenever the shown percentage changes; nothing else on screen does.
+// border and the percentage centred. It shows a gauge that its owner keeps
+// (the window's session), and repaints at once, inside the running effect,
+// whenever the shown percentage changes; nothing else on screen does.
 class TGauge : public QWidget, private ProgressSink {
  public:
-  TGauge(QWidget* parent, const QRect& geometry);
+  // `gauge` tells the view of its changes, and must outlive it.
+  TGauge(QWidget* parent, const QRect& geometry, Gauge& gauge);
+  ~TGauge() override;
 
-  Gauge& gauge() { return m_gauge; }
   int Progress() const { return m_gauge.Progress(); }
 
  protected:
@@ -20,5 +22,5 @@ class TGauge : public QWidget, private ProgressSink {
  private:
   void progressChanged(int progress) override;
 
-  Gauge m_gauge{this};
+  Gauge& m_gauge;
 };

@@ -7,9 +7,9 @@
 
 #include <new>
 
-TImage::TImage(QWidget* parent, const QRect& geometry, PictureSlot::Sizing sizing)
-    : QWidget(parent), m_slot(geometry.width(), geometry.height(), sizing) {
-  setGeometry(geometry);
+TImage::TImage(QWidget* parent, const QPoint& position, PictureSlot& slot)
+    : QWidget(parent), m_slot(slot) {
+  setGeometry(QRect(position, QSize(slot.viewWidth(), slot.viewHeight())));
 }
 
 void TImage::pictureChanged() {

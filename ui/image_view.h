@@ -10,13 +10,15 @@
 #include <list>
 #include <unordered_map>
 
-// An image view holding one picture slot. It paints only what is exposed,
+// An image view showing a picture slot that its owner keeps (the window's
+// session), and which must outlive it. It paints only what is exposed,
 // converting a bitmap or drawing a metafile tile by tile as it paints and
 // keeping recent tiles, so scrolling a huge picture converts only the strips
 // that come into view, and no picture is ever held whole a second time.
 class TImage : public QWidget {
  public:
-  TImage(QWidget* parent, const QRect& geometry, PictureSlot::Sizing sizing);
+  // Placed at `position`, with the slot's view size.
+  TImage(QWidget* parent, const QPoint& position, PictureSlot& slot);
 
   PictureSlot& slot() { return m_slot; }
   const TPicture& Picture() const { return m_slot.Picture(); }
@@ -49,7 +51,7 @@ class TImage : public QWidget {
     QImage image;
   };
 
-  PictureSlot m_slot;
+  PictureSlot& m_slot;
   std::list<Tile> m_tiles;  // most recently used first
   std::unordered_map<std::int64_t, std::list<Tile>::iterator> m_tileIndex;
   std::int64_t m_cachedBytes = 0;

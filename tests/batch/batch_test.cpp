@@ -5,6 +5,7 @@
 #include "effects/scatter_points.h"
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
+#include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/child_process.h"
@@ -407,13 +408,10 @@ TEST(BatchToolTest, EffectsRunInOrderAndASeedMakesThemRepeatable) {
   const std::string input = folder.write("in.bmp", original);
 
   const auto scattered = [&](const std::vector<std::string>& texts) {
-    PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-    PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
-    working.assign(TPicture(readBmp(original)));
-    ClockRandomSource random(7);
-    Gauge gauge;
-    for (const std::string& text : texts) scatterPoints({working, snapshot, random, gauge}, text);
-    return bmpFileContent(*working.Picture().bitmap()).bytes();
+    Session session(std::make_unique<ClockRandomSource>(7));
+    session.working().assign(TPicture(readBmp(original)));
+    for (const std::string& text : texts) scatterPoints(session.effectTarget(), text);
+    return bmpFileContent(*session.working().Picture().bitmap()).bytes();
   };
 
   EXPECT_EQ(run(folder, {input, "--scatter", "3", "-o", folder.path("one"), "--seed", "7"}).status, 0);
@@ -445,18 +443,16 @@ TEST(BatchToolTest, LinesAndFramesMatchTheCoreWithTheColoursGiven) {
   const std::vector<std::uint8_t> original = noiseFile(30, 20);
   const std::string input = folder.write("in.bmp", original);
 
-  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
-  working.assign(TPicture(readBmp(original)));
-  ClockRandomSource random(11);
-  Gauge gauge;
-  const EffectTarget target{working, snapshot, random, gauge};
+  Session session(std::make_unique<ClockRandomSource>(11));
+  session.working().assign(TPicture(readBmp(original)));
+  const EffectTarget target = session.effectTarget();
   roughFrame(target, clBlack, "3");
   drawLines(target, "4");
   roughFrame(target, 0x0000FF, "5");
   roughFrame(target, systemColor(0x0F), "2");
   roughFrame(target, 0x00FF00, "$3");
-  const std::vector<std::uint8_t> expected = bmpFileContent(*working.Picture().bitmap()).bytes();
+  const std::vector<std::uint8_t> expected =
+      bmpFileContent(*session.working().Picture().bitmap()).bytes();
 
   const Outcome outcome =
       run(folder, {input, "--frame", "3", "--lines", "4", "--colour", "clRed", "--frame", "5", "--colour",

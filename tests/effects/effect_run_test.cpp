@@ -1,5 +1,6 @@
 #include "effects/effect_run.h"
 
+#include "session/session.h"
 #include "tests/support/recording_progress_sink.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,16 @@ TEST(GaugeTest, StoresValuesOutsideTheRangeAsItsEnds) {
 
 // Ticks `positions` times, as a scan of that many positions does.
 std::vector<int> gaugeOverScan(std::int64_t positions, int startValue = 0) {
-  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
   struct NoRandom : RandomSource {
     void reseed() override {}
     void drawMany(std::int32_t, std::span<std::int32_t>) override {}
-  } random;
+  };
+  Session session(std::make_unique<NoRandom>());
   RecordingProgressSink sink;
-  Gauge gauge;
+  Gauge& gauge = session.gauge();
   gauge.setProgress(startValue);
   gauge.setSink(&sink);
-  EffectRun run({working, snapshot, random, gauge});
+  EffectRun run(session.effectTarget());
   run.startScan(positions);
   for (std::int64_t i = 0; i < positions; ++i) run.tick();
   run.finish();

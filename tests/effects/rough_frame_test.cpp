@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 namespace {
 
 using Pixels = std::vector<std::vector<TColor>>;
@@ -169,74 +167,6 @@ TEST(RoughFrameTest, ASystemColourIsLookedUpAtEveryDot) {
   EXPECT_EQ(result.pixel(0, 1), rgbColor(81, 0, 0));  // left walks follow 80 others
   EXPECT_EQ(result.pixel(0, 19), rgbColor(99, 0, 0));
   EXPECT_EQ(result.pixel(0, 0), clWhite);
-}
-
-TEST(RoughFrameTest, TextThatIsNoIntegerFailsAfterTheSnapshotAndTheReseed) {
-  EffectFixture fixture(jumble);
-  fixture.working.assign(TPicture(makeRgbBitmap({{A, B}, {C, D}})));
-  fixture.snapshot.assign(TPicture());
-  fixture.gauge.setProgress(17);
-
-  EXPECT_EQ(failureOf([&] { roughFrame(fixture.target(), F, "1.5"); }),
-            "'1.5' is not a valid integer value");
-  EXPECT_EQ(pixelsOf(fixture.picture()), (Pixels{{A, B}, {C, D}}));
-  EXPECT_EQ(pixelsOf(*fixture.snapshot.Picture().bitmap()), pixelsOf(fixture.picture()));
-  EXPECT_EQ(fixture.gauge.Progress(), 17);
-  EXPECT_EQ(fixture.random.reseedsAtDraw, std::vector<std::int64_t>{0});
-  EXPECT_EQ(fixture.random.draws, 0);
-}
-
-TEST(RoughFrameTest, IconsFailAtTheFirstDotAfterItsTick) {
-  EffectFixture fixture(jumble);
-  fixture.working.assign(
-      TPicture(TIcon{std::make_shared<const std::vector<std::uint8_t>>(), 30, 20}));
-
-  EXPECT_EQ(failureOf([&] { roughFrame(fixture.target(), F, "3"); }),
-            "Can only modify an image if it contains a bitmap");
-  EXPECT_NE(fixture.snapshot.Picture().icon(), nullptr);
-  EXPECT_EQ(fixture.gauge.Progress(), 1);  // 100 start points: a step on every tick
-}
-
-TEST(RoughFrameTest, AnEmptySlotGetsAWhitePictureOfTheViewSize) {
-  EffectFixture fixture([](std::int32_t, std::int64_t) { return 0; });
-  fixture.working.assign(TPicture());
-
-  roughFrame(fixture.target(), F, "1");
-
-  EXPECT_TRUE(fixture.snapshot.Picture().empty());
-  const TBitmap& result = fixture.picture();
-  EXPECT_EQ(result.width(), 25);
-  EXPECT_EQ(result.pixel(24, 0), F);
-  EXPECT_EQ(result.pixel(0, 23), F);
-  EXPECT_EQ(result.pixel(0, 0), clWhite);
-  EXPECT_EQ(result.pixel(24, 23), clWhite);
-}
-
-// One count runs through all four passes: 2 x (W + H) start points.
-TEST(RoughFrameTest, GaugeCourse) {
-  struct Case {
-    const char* name;
-    int width, height;
-    std::vector<int> shown;
-  };
-  const auto oneTo100 = [] {
-    std::vector<int> shown(100);
-    std::iota(shown.begin(), shown.end(), 1);
-    shown.push_back(0);
-    return shown;
-  };
-  const Case cases[] = {
-      {"200 x 100: a step every 6 start points", 200, 100, oneTo100()},
-      {"30 x 20: a step at each, held at 100", 30, 20, oneTo100()},
-      {"25 x 24: fewer than 100, no steps", 25, 24, {100, 0}},
-  };
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.name);
-    EffectFixture fixture(jumble);
-    fixture.working.assign(TPicture(TBitmap::blank(row.width, row.height)));
-    roughFrame(fixture.target(), F, "3");
-    EXPECT_EQ(fixture.progress.shown, row.shown);
-  }
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 #include "effects/scatter_points.h"
 
-#include "picture/messages.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/effect_fixture.h"
 #include "tests/support/jumbled_draws.h"
 
 #include <gtest/gtest.h>
-
-#include <numeric>
 
 namespace {
 
@@ -145,67 +142,6 @@ TEST(ScatterPointsTest, ExtremeRangesWrapAroundAndDrawBlack) {
       for (int x = 0; x < 5; ++x) EXPECT_EQ(pixels[y][x], x == 0 || y == 0 ? clWhite : clBlack);
     }
   }
-}
-
-TEST(ScatterPointsTest, TextThatIsNoIntegerFailsAfterTheSnapshot) {
-  EffectFixture fixture(jumble);
-  fixture.working.assign(TPicture(makeRgbBitmap({{A, B}, {C, D}})));
-  fixture.snapshot.assign(TPicture());
-  fixture.gauge.setProgress(17);
-
-  EXPECT_EQ(failureOf([&] { scatterPoints(fixture.target(), "3a"); }),
-            "'3a' is not a valid integer value");
-  EXPECT_EQ(pixelsOf(fixture.picture()), (std::vector<std::vector<TColor>>{{A, B}, {C, D}}));
-  EXPECT_EQ(pixelsOf(*fixture.snapshot.Picture().bitmap()), pixelsOf(fixture.picture()));
-  EXPECT_EQ(fixture.gauge.Progress(), 17);
-  EXPECT_TRUE(fixture.random.reseedsAtDraw.empty());
-}
-
-TEST(ScatterPointsTest, IconsFailAtTheFirstPixelOperationAfterItsTick) {
-  EffectFixture fixture(jumble);
-  const TIcon icon{std::make_shared<const std::vector<std::uint8_t>>(), 10, 19};
-  fixture.working.assign(TPicture(icon));
-
-  EXPECT_EQ(failureOf([&] { scatterPoints(fixture.target(), "3"); }),
-            "Can only modify an image if it contains a bitmap");
-  EXPECT_NE(fixture.snapshot.Picture().icon(), nullptr);
-  EXPECT_EQ(fixture.gauge.Progress(), 1);  // 190 positions: a step on every tick
-  EXPECT_EQ(fixture.random.reseedsAtDraw.size(), 1u);
-}
-
-TEST(ScatterPointsTest, AnEmptySlotGetsAWhitePictureOfTheViewSize) {
-  // Range 5: (1, 1) reads (1, -1), above the picture; every other position itself.
-  EffectFixture fixture([](std::int32_t, std::int64_t index) { return index == 0 ? 0 : 2; });
-  fixture.working.assign(TPicture());
-
-  scatterPoints(fixture.target(), "5");
-
-  EXPECT_TRUE(fixture.snapshot.Picture().empty());
-  const TBitmap& result = fixture.picture();
-  EXPECT_EQ(result.width(), 25);
-  EXPECT_EQ(result.height(), 24);
-  EXPECT_EQ(result.pixel(1, 1), clBlack);
-  EXPECT_EQ(result.pixel(2, 1), clWhite);
-  EXPECT_EQ(result.pixel(24, 23), clWhite);
-}
-
-TEST(ScatterPointsTest, AnEmptyBitmapStaysEmpty) {
-  EffectFixture fixture(jumble);
-  fixture.working.assign(TPicture(TBitmap()));
-  scatterPoints(fixture.target(), "3");
-  EXPECT_EQ(fixture.picture().width(), 0);
-  EXPECT_EQ(fixture.random.draws, 2 * 25 * 24);
-  EXPECT_EQ(fixture.progress.shown.back(), 0);
-}
-
-TEST(ScatterPointsTest, GaugeStepsOncePerPercentThenShowsZero) {
-  EffectFixture fixture(jumble);
-  fixture.working.assign(TPicture(TBitmap::blank(200, 100)));
-  scatterPoints(fixture.target(), "3");
-  std::vector<int> expected(100);
-  std::iota(expected.begin(), expected.end(), 1);
-  expected.push_back(0);
-  EXPECT_EQ(fixture.progress.shown, expected);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "picture/commands.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
+#include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/png_image.h"
 
@@ -62,10 +63,10 @@ int differingPixels(const TBitmap& bitmap, const PngImage& reference, int tolera
 }
 
 struct Slots {
-  PictureSlot working{25, 24, PictureSlot::Sizing::AutoSize};
-  PictureSlot snapshot{6, 6, PictureSlot::Sizing::Fixed};
-  PictureSlot initial{6, 6, PictureSlot::Sizing::Fixed};
-  PictureSlots all() { return {working, snapshot, initial}; }
+  Session session;
+  PictureSlot& working = session.working();
+  PictureSlot& initial = session.initial();
+  PictureSlots all() { return session.pictureSlots(); }
 };
 
 // Loads `file` through LOAD into slots that already hold a picture, and

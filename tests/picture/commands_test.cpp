@@ -2,6 +2,7 @@
 
 #include "picture/bmp_reader.h"
 #include "picture/messages.h"
+#include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/temp_folder.h"
@@ -14,10 +15,11 @@ constexpr TColor kRed = rgbColor(0xFF, 0, 0);
 constexpr TColor kBlue = rgbColor(0, 0, 0xFF);
 
 struct Window {
-  PictureSlot working{25, 24, PictureSlot::Sizing::AutoSize};
-  PictureSlot snapshot{6, 6, PictureSlot::Sizing::Fixed};
-  PictureSlot initial{6, 6, PictureSlot::Sizing::Fixed};
-  PictureSlots slots() { return {working, snapshot, initial}; }
+  Session session;
+  PictureSlot& working = session.working();
+  PictureSlot& snapshot = session.snapshot();
+  PictureSlot& initial = session.initial();
+  PictureSlots slots() { return session.pictureSlots(); }
 
   // What every effect does to the slots: the snapshot first, then pixel
   // writes into the working picture.

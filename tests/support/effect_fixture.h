@@ -2,25 +2,34 @@
 
 #include "effects/effect_run.h"
 #include "picture/picture.h"
+#include "session/session.h"
 #include "tests/support/recording_progress_sink.h"
 #include "tests/support/scripted_random_source.h"
 
 #include <memory>
 
-// The window's slots, gauge and random source, without the window.
+// The window's session, drawing from a script, with its parts at hand.
 struct EffectFixture {
   explicit EffectFixture(ScriptedRandomSource::Script script)
-      : random(std::move(script)) {}
-  explicit EffectFixture(std::vector<std::int32_t> draws = {}) : random(std::move(draws)) {}
+      : EffectFixture(std::make_unique<ScriptedRandomSource>(std::move(script))) {}
+  explicit EffectFixture(std::vector<std::int32_t> draws = {})
+      : EffectFixture(std::make_unique<ScriptedRandomSource>(std::move(draws))) {}
 
-  EffectTarget target() { return {working, snapshot, random, gauge}; }
+  EffectTarget target() { return session.effectTarget(); }
   const TBitmap& picture() const { return *working.Picture().bitmap(); }
 
-  PictureSlot working{25, 24, PictureSlot::Sizing::AutoSize};
-  PictureSlot snapshot{6, 6, PictureSlot::Sizing::Fixed};
-  ScriptedRandomSource random;
+  ScriptedRandomSource& random;  // the session's
+  Session session;
+  PictureSlot& working = session.working();
+  PictureSlot& snapshot = session.snapshot();
   RecordingProgressSink progress;
-  Gauge gauge{&progress};
+  Gauge& gauge = session.gauge();
+
+ private:
+  explicit EffectFixture(std::unique_ptr<ScriptedRandomSource> script)
+      : random(*script), session(std::move(script)) {
+    gauge.setSink(&progress);
+  }
 };
 
 // Runs `command` and returns the message it failed with ("" if none).

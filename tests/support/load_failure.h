@@ -2,6 +2,7 @@
 
 #include "picture/commands.h"
 #include "picture/messages.h"
+#include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,14 +17,15 @@
 inline std::string loadFailure(const std::vector<std::uint8_t>& bytes,
                                const std::string& name = "picture.bmp") {
   TempFolder folder;
-  PictureSlot working(25, 24, PictureSlot::Sizing::AutoSize);
-  PictureSlot snapshot(6, 6, PictureSlot::Sizing::Fixed);
-  PictureSlot initial(6, 6, PictureSlot::Sizing::Fixed);
+  Session session;
+  PictureSlot& working = session.working();
+  const PictureSlot& snapshot = session.snapshot();
+  PictureSlot& initial = session.initial();
   const TPicture before(makeRgbBitmap({{rgbColor(0xFF, 0, 0), rgbColor(0, 0xFF, 0)}}));
   working.assign(before);
   initial.assign(before);
   try {
-    loadCommand({working, snapshot, initial}, folder.write(name, bytes));
+    loadCommand(session.pictureSlots(), folder.write(name, bytes));
   } catch (const CommandError& error) {
     EXPECT_TRUE(working.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
     EXPECT_TRUE(initial.Picture().bitmap()->sharesRowsWith(*before.bitmap()));

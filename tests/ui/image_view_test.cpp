@@ -1,6 +1,7 @@
 #include "ui/image_view.h"
 
 #include "picture/metafile_reader.h"
+#include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/metafile_builder.h"
@@ -16,7 +17,8 @@ QRgb expectedRgb(TColor color) { return qRgb(redOf(color), greenOf(color), blueO
 
 // Across tile borders, every pixel lands where it belongs.
 TEST(ImageViewTest, PaintsEveryPixelOfAPictureLargerThanATile) {
-  TImage view(nullptr, QRect(0, 0, 25, 24), PictureSlot::Sizing::AutoSize);
+  Session session;
+  TImage view(nullptr, {0, 0}, session.working());
   const TBitmap bitmap = makeBitmap({300, 270, 24}, [](int x, int y) {
     return static_cast<std::uint32_t>(x * 0x010203 + y * 0x030201) & 0xFFFFFF;
   });
@@ -45,7 +47,8 @@ TEST(ImageViewTest, PaintsAMetafileLargerThanATileAsTheWholeDrawing) {
   const TMetafile metafile =
       readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes()));
 
-  TImage view(nullptr, QRect(0, 0, 25, 24), PictureSlot::Sizing::AutoSize);
+  Session session;
+  TImage view(nullptr, {0, 0}, session.working());
   view.slot().assign(TPicture(metafile));
   view.pictureChanged();
   ASSERT_EQ(view.size(), QSize(1300, 1100));
@@ -57,7 +60,8 @@ TEST(ImageViewTest, PaintsAMetafileLargerThanATileAsTheWholeDrawing) {
 }
 
 TEST(ImageViewTest, ShowsAnEditedPictureOnceTheCommandHasEnded) {
-  TImage view(nullptr, QRect(0, 0, 25, 24), PictureSlot::Sizing::AutoSize);
+  Session session;
+  TImage view(nullptr, {0, 0}, session.working());
   view.slot().assign(TPicture(makeRgbBitmap({{clBlack, clBlack}})));
   view.pictureChanged();
   (void)view.grab();
@@ -68,7 +72,8 @@ TEST(ImageViewTest, ShowsAnEditedPictureOnceTheCommandHasEnded) {
 }
 
 TEST(ImageViewTest, CentresAPictureSmallerThanTheView) {
-  TImage view(nullptr, QRect(0, 0, 6, 6), PictureSlot::Sizing::Fixed);
+  Session session;
+  TImage view(nullptr, {0, 0}, session.snapshot());
   view.slot().assign(TPicture(makeRgbBitmap({{0x0000FF, 0x00FF00}, {0xFF0000, 0xFFFFFF}})));
   view.pictureChanged();
   ASSERT_EQ(view.size(), QSize(6, 6));

@@ -3,6 +3,7 @@
 #include "picture/icon_reader.h"
 #include "picture/metafile_reader.h"
 #include "picture/picture_file.h"
+#include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/png_builder.h"
@@ -172,7 +173,8 @@ TEST(PictureRendererTest, ADamagedPngImageIsPassedOverWithoutAWord) {
   const auto file = iconFile({{2, bmpCodedImage()}, {3, damagedPngImage()}});
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->data()),
                                               static_cast<std::streamsize>(file->size()));
-  TImage view(nullptr, QRect(0, 0, 25, 24), PictureSlot::Sizing::AutoSize);
+  Session session;
+  TImage view(nullptr, {0, 0}, session.working());
   QImage shown;
   const std::string said = standardErrorOf([&] {
     view.slot().assign(loadPictureFile(path));

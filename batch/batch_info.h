@@ -1,0 +1,9 @@
+#pragma once
+
+#include "batch/batch_arguments.h"
+
+#include <iosfwd>
+
+// --info: one line of JSON for each file, describing its picture or giving
+// its failure message. False when any file failed.
+bool runInfo(const InfoRequest& request, std::ostream& output);

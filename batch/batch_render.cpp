@@ -1,0 +1,54 @@
+#include "batch/batch_render.h"
+
+#include "batch/graphic_drawing.h"
+#include "picture/messages.h"
+#include "picture/picture_file.h"
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+// Every pixel's colour as read, as a 24-bit uncompressed bitmap.
+TBitmap renderedCopy(TBitmap bitmap) {
+  const int width = bitmap.width();
+  const int height = bitmap.height();
+  if (width == 0) return bitmap;
+  const auto stride =
+      static_cast<std::size_t>(TBitmap::rowStride(static_cast<std::uint64_t>(width), 24));
+  PixelRows rows(stride * static_cast<std::size_t>(height));
+  bitmap.withPixelAccess([&](const auto& pixels) {
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* out = rows.data() + static_cast<std::size_t>(height - 1 - y) * stride;
+      for (int x = 0; x < width; ++x) {
+        const TColor color = pixels.read(x, y);
+        out[3 * x] = blueOf(color);
+        out[3 * x + 1] = greenOf(color);
+        out[3 * x + 2] = redOf(color);
+      }
+    }
+  });
+  auto format = std::make_shared<const PixelFormat>(24, std::nullopt, std::vector<TColor>{});
+  return TBitmap(width, height, std::move(format), RowOrder::BottomUp, std::move(rows));
+}
+
+}  // namespace
+
+bool runRender(const RenderRequest& request, std::ostream& errors) {
+  try {
+    const TPicture picture = loadPictureFile(request.input);
+    if (const TBitmap* bitmap = picture.bitmap()) {
+      savePictureFile(TPicture(renderedCopy(*bitmap)), request.output);
+    } else if (std::optional<TBitmap> drawn = drawGraphic(picture)) {
+      savePictureFile(TPicture(std::move(*drawn)), request.output);
+    } else {
+      errors << "dapplix-batch: this build draws bitmaps only; icons and metafiles need the "
+                "window's build\n";
+      return false;
+    }
+  } catch (const std::exception& failure) {
+    errors << errorBoxText(failureMessage(failure)) << '\n';
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "effects/effect_run.h"
+#include "effects/gauge.h"
+#include "effects/random_source.h"
+#include "picture/color.h"
+#include "picture/commands.h"
+#include "picture/picture.h"
+
+#include <memory>
+
+// What the commands work on, held once for both faces: the three slots with
+// the window's view sizes, the random source, the gauge and the colour
+// list's selection. The window shows the slots and the gauge; dapplix-batch
+// runs the same commands on a session of its own.
+class Session {
+ public:
+  // The working view starts as an empty area of 25 x 24; the snapshot and
+  // initial views are hidden, 6 x 6, and keep that size.
+  static constexpr int kWorkingViewWidth = 25;
+  static constexpr int kWorkingViewHeight = 24;
+  static constexpr int kHiddenViewSide = 6;
+
+  // Which slots a later command reads back. A slot nothing reads drops what
+  // is put into it, so that an effect's first write need not copy the
+  // picture to keep an unseen snapshot or initial picture intact.
+  struct SlotsRead {
+    bool snapshot;
+    bool initial;
+  };
+
+  // Every slot kept, drawing from the clock: the window's session.
+  Session();
+  explicit Session(std::unique_ptr<RandomSource> random,
+                   SlotsRead read = {.snapshot = true, .initial = true});
+
+  PictureSlot& working() { return m_working; }
+  PictureSlot& snapshot() { return m_snapshot; }
+  PictureSlot& initial() { return m_initial; }
+  PictureSlots pictureSlots() { return {m_working, m_snapshot, m_initial}; }
+  EffectTarget effectTarget() { return {m_working, m_snapshot, *m_random, m_gauge}; }
+
+  void setRandomSource(std::unique_ptr<RandomSource> random) { m_random = std::move(random); }
+  Gauge& gauge() { return m_gauge; }
+
+  // The frame colour, as the colour list starts: clBlack.
+  TColor selectedColor() const { return m_selectedColor; }
+  void setSelectedColor(TColor color) { m_selectedColor = color; }
+
+ private:
+  PictureSlot m_working;
+  PictureSlot m_snapshot;
+  PictureSlot m_initial;
+  std::unique_ptr<RandomSource> m_random;
+  Gauge m_gauge;
+  TColor m_selectedColor = clBlack;
+};

@@ -1,0 +1,154 @@
+// dapplix-batch's command line, read in the test's own process.
+#include "batch/batch_arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The request in one line, so that a table row can say all of it:
+// "run IN > OUT seed N: --step TEXT; --step", "render IN > OUT",
+// "info [FILE] [FILE]", "help".
+std::string summary(const BatchRequest& request) {
+  if (std::holds_alternative<HelpRequest>(request)) return "help";
+  if (const auto* info = std::get_if<InfoRequest>(&request)) {
+    std::string line = "info";
+    for (const std::string& file : info->files) line += " [" + file + "]";
+    return line;
+  }
+  if (const auto* render = std::get_if<RenderRequest>(&request)) {
+    return "render " + render->input + " > " + render->output;
+  }
+  const RunRequest& run = std::get<RunRequest>(request);
+  std::string line = "run " + run.input + " > " + run.output;
+  if (run.seed) line += " seed " + std::to_string(*run.seed);
+  const char* separator = ": ";
+  for (const StepCall& call : run.steps) {
+    line += separator + ("--" + std::string(call.command->name));
+    if (!call.argument.empty()) line += " " + call.argument;
+    separator = "; ";
+  }
+  return line;
+}
+
+using Arguments = std::vector<std::string_view>;
+
+TEST(BatchArgumentsTest, AcceptedLines) {
+  struct Case {
+    const char* name;
+    Arguments arguments;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, "help"},
+      {"help, short", {"-h"}, "help"},
+      {"a copy", {"in.bmp", "-o", "out.bmp"}, "run in.bmp > out.bmp"},
+      {"the output first", {"-o", "out.bmp", "in.bmp"}, "run in.bmp > out.bmp"},
+      {"steps in the order given, the seed anywhere",
+       {"--seed", "7", "in.bmp", "--scatter", "3", "--lines", "4", "--step-back", "--initial", "-o",
+        "out.bmp"},
+       "run in.bmp > out.bmp seed 7: --scatter 3; --lines 4; --step-back; --initial"},
+      {"the least seed", {"in.bmp", "-o", "out.bmp", "--seed", "0"},
+       "run in.bmp > out.bmp seed 0"},
+      {"the greatest seed", {"in.bmp", "-o", "out.bmp", "--seed", "18446744073709551615"},
+       "run in.bmp > out.bmp seed 18446744073709551615"},
+      // A negative range is a valid parameter; an effect's text is converted
+      // only when the effect runs, as the window's fields are.
+      {"a value starting with '-'", {"in.bmp", "--scatter", "-5", "-o", "out.bmp"},
+       "run in.bmp > out.bmp: --scatter -5"},
+      {"a text that is no integer", {"in.bmp", "--lines", "x", "-o", "out.bmp"},
+       "run in.bmp > out.bmp: --lines x"},
+      {"a colour for each frame after it",
+       {"in.bmp", "--frame", "3", "--colour", "clRed", "--frame", "5", "--frame", "2", "--colour",
+        "$0000FF00", "--lines", "1", "--frame", "$3", "-o", "out.bmp"},
+       "run in.bmp > out.bmp: --frame 3; --colour clRed; --frame 5; --frame 2; --colour $0000FF00; "
+       "--lines 1; --frame $3"},
+      {"'-' alone is a file", {"-", "-o", "out.bmp"}, "run - > out.bmp"},
+      {"after '--' every argument is a file", {"-o", "-copy.bmp", "--", "--scatter"},
+       "run --scatter > -copy.bmp"},
+      {"render", {"--render", "in.ico", "-o", "out.bmp"}, "render in.ico > out.bmp"},
+      {"render, a file after '--'", {"--render", "-o", "out.bmp", "--", "-x.bmp"},
+       "render -x.bmp > out.bmp"},
+      {"info", {"--info", "a.bmp", "b.emf"}, "info [a.bmp] [b.emf]"},
+      {"info takes options as files", {"--info", "-o", "--seed"}, "info [-o] [--seed]"},
+      {"info, only the first '--' ends the options", {"--info", "--", "-x.bmp", "--"},
+       "info [-x.bmp] [--]"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    try {
+      EXPECT_EQ(summary(parseBatchArguments(row.arguments)), row.request);
+    } catch (const UsageError& error) {
+      ADD_FAILURE() << "refused: " << error.what();
+    }
+  }
+}
+
+TEST(BatchArgumentsTest, RefusedLinesSayWhy) {
+  constexpr std::string_view kSeedMessage =
+      "--seed takes a whole number from 0 to 18446744073709551615, not ";
+  constexpr std::string_view kColourMessage =
+      "--colour takes a colour list name such as clRed or clBtnFace, or $00BBGGRR, not ";
+  struct Case {
+    const char* name;
+    Arguments arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "nothing to do"},
+      {"help and more", {"--help", "more"}, "--help takes nothing more"},
+      {"info without files", {"--info"}, "--info needs at least one file"},
+      {"info with only '--'", {"--info", "--"}, "--info needs at least one file"},
+      {"no output", {"in.bmp", "--scatter", "3"}, "no output file (-o OUTPUT)"},
+      {"no input", {"--scatter", "3", "-o", "out.bmp"}, "no input file"},
+      {"two inputs", {"in.bmp", "other.bmp", "-o", "out.bmp"}, "more than one input file"},
+      {"two outputs", {"in.bmp", "-o", "a.bmp", "-o", "b.bmp"}, "-o is given twice"},
+      {"-o at the end", {"in.bmp", "-o"}, "-o needs a value"},
+      {"a step without its value", {"in.bmp", "-o", "out.bmp", "--scatter"},
+       "--scatter needs a value"},
+      {"an unknown step", {"in.bmp", "--blur", "3", "-o", "out.bmp"}, "unknown option --blur"},
+      {"a file starting with '-' before '--'", {"-x.bmp", "-o", "out.bmp"}, "unknown option -x.bmp"},
+      {"--info after the first argument", {"a.bmp", "--info", "-o", "out.bmp"},
+       "unknown option --info"},
+      {"two seeds", {"--seed", "1", "in.bmp", "-o", "out.bmp", "--seed", "2"},
+       "--seed is given twice"},
+      {"--seed at the end", {"in.bmp", "-o", "out.bmp", "--seed"}, "--seed needs a value"},
+      {"a seed that is a word", {"in.bmp", "-o", "out.bmp", "--seed", "seven"},
+       std::string(kSeedMessage) + "'seven'"},
+      {"a negative seed", {"in.bmp", "-o", "out.bmp", "--seed", "-1"},
+       std::string(kSeedMessage) + "'-1'"},
+      {"a seed past 64 bits", {"in.bmp", "-o", "out.bmp", "--seed", "18446744073709551616"},
+       std::string(kSeedMessage) + "'18446744073709551616'"},
+      {"a seed in hexadecimal", {"in.bmp", "-o", "out.bmp", "--seed", "$7"},
+       std::string(kSeedMessage) + "'$7'"},
+      {"an empty seed", {"in.bmp", "-o", "out.bmp", "--seed", ""}, std::string(kSeedMessage) + "''"},
+      {"a colour the list lacks", {"in.bmp", "-o", "out.bmp", "--colour", "clPink", "--frame", "3"},
+       std::string(kColourMessage) + "'clPink'"},
+      {"a colour value without its $", {"in.bmp", "--colour", "123", "--frame", "3", "-o", "out.bmp"},
+       std::string(kColourMessage) + "'123'"},
+      {"a colour after the last frame", {"in.bmp", "--frame", "3", "--colour", "clRed", "-o", "out.bmp"},
+       "--colour clRed is followed by no --frame step, so it changes nothing"},
+      {"a colour without a frame", {"in.bmp", "--colour", "$000000FF", "--scatter", "2", "-o", "out.bmp"},
+       "--colour $000000FF is followed by no --frame step, so it changes nothing"},
+      {"a colour replaced before a frame",
+       {"in.bmp", "--colour", "clRed", "--lines", "3", "--colour", "clBlue", "--frame", "3", "-o",
+        "out.bmp"},
+       "--colour clRed is replaced by --colour clBlue before any --frame step, so it changes nothing"},
+      {"render without an output", {"--render", "in.bmp"}, "no output file (-o OUTPUT)"},
+      {"render without an input", {"--render", "-o", "out.bmp"}, "no input file"},
+      {"render with a step", {"--render", "in.bmp", "--scatter", "3", "-o", "out.bmp"},
+       "unknown option --scatter"},
+      {"render with a seed", {"--render", "in.bmp", "-o", "out.bmp", "--seed", "7"},
+       "unknown option --seed"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    try {
+      const BatchRequest request = parseBatchArguments(row.arguments);
+      ADD_FAILURE() << "accepted: " << summary(request);
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), row.message);
+    }
+  }
+}
+
+}  // namespace
