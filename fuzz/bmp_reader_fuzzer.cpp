@@ -13,7 +13,7 @@
 
 namespace {
 
-void checkBitmap(TBitmap& bitmap, std::span<const std::uint8_t> file) {
+void checkBitmap(const TBitmap& bitmap, std::span<const std::uint8_t> file) {
   const int width = bitmap.width();
   const int height = bitmap.height();
   fuzz::expect((width == 0) == (height == 0) && width >= 0 && height >= 0,
@@ -32,7 +32,7 @@ void checkBitmap(TBitmap& bitmap, std::span<const std::uint8_t> file) {
                  "an encoded file keeps the file's bytes");
   }
   std::uint32_t seen = 0;
-  bitmap.withPixelAccess([&](const auto& pixels) {
+  bitmap.withPixelReader([&](const auto& pixels) {
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) seen |= static_cast<std::uint32_t>(pixels.read(x, y));
     }

@@ -33,11 +33,11 @@ bool sameTable(const TBitmap& before, const TBitmap& after) {
                      [](TColor color) { return color == clBlack; });
 }
 
-std::vector<TColor> pixelsOf(TBitmap bitmap) {
+std::vector<TColor> pixelsOf(const TBitmap& bitmap) {
   std::vector<TColor> colors;
   colors.reserve(static_cast<std::size_t>(bitmap.width()) *
                  static_cast<std::size_t>(bitmap.height()));
-  bitmap.withPixelAccess([&](const auto& pixels) {
+  bitmap.withPixelReader([&](const auto& pixels) {
     for (int y = 0; y < pixels.height(); ++y) {
       for (int x = 0; x < pixels.width(); ++x) colors.push_back(pixels.read(x, y));
     }

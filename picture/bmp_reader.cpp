@@ -464,7 +464,7 @@ TBitmap readBmp(const ByteSource& file) {
     // Alpha bit fields: the colours through the red, green and blue masks,
     // held in the display's depth like any other compression.
     PixelRows display(static_cast<std::size_t>(heldStride * height));
-    bitmap.withPixelAccess([&](const auto& pixels) {
+    bitmap.withPixelReader([&](const auto& pixels) {
       for (int y = 0; y < h; ++y) {
         const std::ptrdiff_t storedRow = order == RowOrder::TopDown ? y : h - 1 - y;
         std::uint8_t* out = display.data() + storedRow * static_cast<std::ptrdiff_t>(heldStride);

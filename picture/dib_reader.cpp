@@ -136,8 +136,7 @@ RgbaImage rgbaFromBitmap(const TBitmap& bitmap, AlphaUse alpha) {
   const bool alphaBytes = alpha != AlphaUse::Opaque && file.bitsPerPixel == 32 &&
                           file.compression == kBiRgb && !bitmap.format().masks() &&
                           bitmap.format().layout() == PixelFormat::Layout::Rgb32;
-  TBitmap reader = bitmap;
-  reader.withPixelAccess([&](const auto& pixels) {
+  bitmap.withPixelReader([&](const auto& pixels) {
     for (int y = 0; y < image.height; ++y) {
       const std::uint8_t* stored = bitmap.row(y);
       for (int x = 0; x < image.width; ++x) {
