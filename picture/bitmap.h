@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/bmp_format.h"
 #include "picture/color.h"
 #include "picture/pixel_codec.h"
 #include "picture/pixel_format.h"
@@ -16,17 +17,14 @@
 // that saving writes the file's own choices back. A bitmap made in memory
 // has the defaults: a 40-byte info header, no compression, no resolution.
 struct BitmapFileFields {
-  static constexpr std::uint32_t kCoreHeaderSize = 12;
-  static constexpr std::uint32_t kInfoHeaderSize = 40;
+  std::uint32_t headerSize = bmp_format::kInfoHeaderSize;  // biSize as read
+  std::uint32_t compression = 0;                           // biCompression as read
+  int bitsPerPixel = 0;                                    // biBitCount as read; 0 for none
+  std::int32_t xPixelsPerMeter = 0;                        // biXPelsPerMeter
+  std::int32_t yPixelsPerMeter = 0;                        // biYPelsPerMeter
+  std::uint32_t colorsImportant = 0;                       // biClrImportant
 
-  std::uint32_t headerSize = kInfoHeaderSize;  // biSize as read
-  std::uint32_t compression = 0;               // biCompression as read
-  int bitsPerPixel = 0;                        // biBitCount as read; 0 for none
-  std::int32_t xPixelsPerMeter = 0;            // biXPelsPerMeter
-  std::int32_t yPixelsPerMeter = 0;            // biYPelsPerMeter
-  std::uint32_t colorsImportant = 0;           // biClrImportant
-
-  bool coreHeader() const { return headerSize == kCoreHeaderSize; }
+  bool coreHeader() const { return headerSize == bmp_format::kCoreHeaderSize; }
   friend bool operator==(const BitmapFileFields&, const BitmapFileFields&) = default;
 };
 
