@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_support.h"
 #include "picture/bmp_reader.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     TBitmap bitmap = readBmp(file);
     checkBitmap(bitmap, file);
+  } catch (const ShortRead&) {
+    // A file cut short: its load reports "Stream read error".
   } catch (const CommandError& error) {
-    const std::string_view message = error.what();
-    fuzz::expect(message == kBitmapNotValid || message == kStreamReadError,
-                 "one of the reader's messages");
+    fuzz::expect(std::string_view(error.what()) == kBitmapNotValid, "the reader's message");
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -59,6 +60,8 @@ TBitmap readBack(const TBitmap& bitmap) {
   const std::vector<std::uint8_t> written = bmpFileContent(bitmap).bytes();
   try {
     return readBmp(written);
+  } catch (const ShortRead&) {
+    fuzz::fail("a written file reads back: it is cut short");
   } catch (const CommandError& error) {
     fuzz::fail(std::string("a written file reads back: ") + error.what());
   }
@@ -72,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TBitmap read;
   try {
     read = readBmp(file);
-  } catch (const CommandError&) {
+  } catch (const ShortRead&) {
     return 0;  // the reader harness checks failures
+  } catch (const CommandError&) {
+    return 0;
   }
   expectSame(read, readBack(read));
   if (read.width() == 0) return 0;

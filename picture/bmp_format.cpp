@@ -2,6 +2,7 @@
 
 #include "picture/byte_reader.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,6 @@ namespace bmp_format {
 namespace {
 
 [[noreturn]] void notValid() { throw CommandError(std::string(kBitmapNotValid)); }
-[[noreturn]] void streamReadError() { throw CommandError(std::string(kStreamReadError)); }
 
 }  // namespace
 
@@ -23,7 +23,7 @@ BitmapHeader readBitmapHeader(const ByteSource& source, std::uint64_t offset) {
   if (header.size > kCoreHeaderSize && header.size < kShortestOs2Header) notValid();
   // A file that ends inside its header cannot be read, like one that ends
   // inside its colour table.
-  if (offset + header.size > source.size()) streamReadError();
+  if (offset + header.size > source.size()) throw ShortRead();
 
   if (header.size == kCoreHeaderSize) {
     const auto bytes = source.bytesAt(offset, kCoreHeaderSize);

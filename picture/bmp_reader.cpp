@@ -3,6 +3,7 @@
 #include "picture/byte_reader.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,6 @@ using picture_limits::kMaxColorTableEntries;
 using picture_limits::kMaxWholeFileBytes;
 
 [[noreturn]] void notValid() { throw CommandError(std::string(kBitmapNotValid)); }
-[[noreturn]] void streamReadError() { throw CommandError(std::string(kStreamReadError)); }
 
 // How the pixel data is stored.
 enum class Encoding { Rows, Rle8, Rle4, Rle24, AlphaBitFields };
@@ -262,7 +262,7 @@ struct Dib {
 // BITMAPFILEHEADER: "BM", bfSize (not trusted: files get it wrong, and the
 // file's real size is known), two reserved words, bfOffBits. Gives bfOffBits.
 std::uint64_t readFileHeader(const ByteSource& file) {
-  if (file.size() < kFileHeaderSize) streamReadError();
+  if (file.size() < kFileHeaderSize) throw ShortRead();
   const auto bytes = file.bytesAt(0, kFileHeaderSize);
   ByteReader fields(bytes);
   if (fields.u8() != 'B' || fields.u8() != 'M') notValid();
@@ -331,7 +331,7 @@ std::vector<TColor> readColorTable(const ByteSource& source, const BitmapHeader&
   const std::uint64_t roomBeforeRows =
       pixelOffset > position ? (pixelOffset - position) / entrySize : 0;
   const std::uint64_t declaredEntries = bmp_format::colorTableEntries(header, roomBeforeRows);
-  if (position + declaredEntries * entrySize > source.size()) streamReadError();
+  if (position + declaredEntries * entrySize > source.size()) throw ShortRead();
   if (declaredEntries > kMaxColorTableEntries) notValid();
   // The rows start at the pixel offset, never inside the headers nor past
   // the source's end. A source that ends right there holds no rows: it reads

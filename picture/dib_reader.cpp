@@ -7,6 +7,7 @@
 #include "picture/byte_source.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ using bmp_format::BitmapHeader;
 std::optional<BitmapHeader> headerOf(std::span<const std::uint8_t> info) {
   try {
     return bmp_format::readBitmapHeader(MemoryByteSource(info), 0);
+  } catch (const ShortRead&) {
+    return std::nullopt;
   } catch (const CommandError&) {
     return std::nullopt;
   }
@@ -41,6 +44,8 @@ std::optional<TBitmap> readDib(const BitmapHeader& header, std::span<const std::
     return std::nullopt;
   try {
     return readDibBitmap(header, info, bits);
+  } catch (const ShortRead&) {
+    return std::nullopt;
   } catch (const CommandError&) {
     return std::nullopt;
   }

@@ -8,6 +8,7 @@
 #include "picture/dib_reader.h"
 #include "picture/messages.h"
 #include "picture/png_decoder.h"
+#include "picture/short_read.h"
 
 std::optional<RgbaImage> decodeIconImage(const TIcon& icon) {
   const std::span<const std::uint8_t> bytes = icon.shownBytes();
@@ -15,6 +16,8 @@ std::optional<RgbaImage> decodeIconImage(const TIcon& icon) {
   bmp_format::BitmapHeader header;
   try {
     header = bmp_format::readBitmapHeader(MemoryByteSource(bytes), 0);
+  } catch (const ShortRead&) {
+    return std::nullopt;
   } catch (const CommandError&) {
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include "picture/limits.h"
 #include "picture/messages.h"
 #include "picture/png_decoder.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <array>
@@ -83,8 +84,10 @@ std::optional<IconImage> bmpImage(std::span<const std::uint8_t> bytes) {
   bmp_format::BitmapHeader header;
   try {
     header = bmp_format::readBitmapHeader(MemoryByteSource(bytes), 0);
+  } catch (const ShortRead&) {
+    return std::nullopt;  // the header itself is cut short
   } catch (const CommandError&) {
-    return std::nullopt;  // the header itself is cut short, or no header
+    return std::nullopt;  // no header has its size
   }
   const int depth = header.bitsPerPixel;
   if (header.size < bmp_format::kInfoHeaderSize) return std::nullopt;
