@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -331,9 +332,71 @@ std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start,
   return table;
 }
 
+
+// Pieces of this size are compared at a time when a file is read again, so
+// that the comparison never holds more of a second copy than fits in cache.
+constexpr std::size_t kComparedPiece = std::size_t{1} << 20;
+
+// The rows of an uncompressed file: `present` bytes from `offset`, zeros
+// after them, read straight into the memory that keeps them. Given the rows
+// of an earlier read with the same layout, they are compared piece by piece
+// while read instead, and nothing is returned while every byte matches: the
+// caller then shares the earlier rows. The first piece that differs starts
+// rows of the read's own, from the part that matched and the rest of the
+// file.
+std::optional<PixelRows> readRows(const ByteSource& file, std::uint64_t offset, std::size_t size,
+                                  std::size_t present, std::span<const std::uint8_t> earlier) {
+  if (earlier.size() != size) {
+    PixelRows rows(size);
+    file.readAt(offset, std::span(rows).first(present));
+    return rows;
+  }
+  const std::size_t pieceSize = std::min(kComparedPiece, size);
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceSize);
+  for (std::size_t at = 0; at < size; at += pieceSize) {
+    const std::size_t count = std::min(pieceSize, size - at);
+    const std::size_t read = at < present ? std::min(count, present - at) : 0;
+    file.readAt(offset + at, std::span(piece.get(), read));
+    std::fill(piece.get() + read, piece.get() + count, std::uint8_t{0});
+    if (std::memcmp(piece.get(), earlier.data() + at, count) == 0) continue;
+
+    PixelRows rows(size);
+    std::memcpy(rows.data(), earlier.data(), at);
+    std::memcpy(rows.data() + at, piece.get(), read);
+    if (present > at + read) {
+      file.readAt(offset + at + read, std::span(rows).subspan(at + read, present - at - read));
+    }
+    return rows;
+  }
+  return std::nullopt;
+}
+
+// Whether a bitmap read earlier has the size, layout, format and file fields
+// that this read found: then only its pixels and the bytes it keeps can
+// differ.
+bool sameLayout(const TBitmap& earlier, int width, int height, RowOrder order,
+                const PixelFormat& format, const BitmapFileFields& fields) {
+  return earlier.width() == width && earlier.height() == height && earlier.rowOrder() == order &&
+         earlier.bitsPerPixel() == format.bitsPerPixel() &&
+         earlier.format().masks() == format.masks() &&
+         earlier.format().colorTable() == format.colorTable() && earlier.fileFields() == fields;
+}
+
+// Whether a decoded bitmap is the one read earlier, pixels and kept bytes
+// alike.
+bool sameDecoded(const TBitmap* earlier, const TBitmap& decoded) {
+  if (earlier == nullptr) return false;
+  const auto& kept = earlier->encodedFile();
+  const auto& now = decoded.encodedFile();
+  return sameLayout(*earlier, decoded.width(), decoded.height(), decoded.rowOrder(),
+                    decoded.format(), decoded.fileFields()) &&
+         (kept == now || (kept && now && *kept == *now)) &&
+         std::ranges::equal(earlier->rows(), decoded.rows());
+}
+
 }  // namespace
 
-TBitmap readBmp(const ByteSource& file) {
+TBitmap readBmp(const ByteSource& file, const TBitmap* earlier) {
   const std::uint64_t fileSize = file.size();
   if (fileSize == 0) {
     // No header was read: say so to whoever asks what the file held.
@@ -454,10 +517,16 @@ TBitmap readBmp(const ByteSource& file) {
     const std::uint64_t rowBytes = fileStride * height;
     const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : rowBytes;
     const std::uint64_t present = std::min({rowBytes, claimed, available});
-    PixelRows rows(static_cast<std::size_t>(rowBytes));
-    file.readAt(pixelOffset, std::span(rows).first(static_cast<std::size_t>(present)));
     auto format = std::make_shared<const PixelFormat>(depth, masks, std::move(colorTable));
-    TBitmap bitmap(w, h, format, order, std::move(rows));
+    const bool comparable = encoding == Encoding::Rows && earlier != nullptr &&
+                            !earlier->encodedFile() &&
+                            sameLayout(*earlier, w, h, order, *format, fields);
+    std::optional<PixelRows> rows =
+        readRows(file, pixelOffset, static_cast<std::size_t>(rowBytes),
+                 static_cast<std::size_t>(present),
+                 comparable ? earlier->rows() : std::span<const std::uint8_t>());
+    if (!rows) return *earlier;
+    TBitmap bitmap(w, h, format, order, std::move(*rows));
     bitmap.setFileFields(fields);
     if (encoding == Encoding::Rows) return bitmap;
 
@@ -477,6 +546,7 @@ TBitmap readBmp(const ByteSource& file) {
     decoded.setFileFields(fields);
     decoded.setEncodedFile(
         std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, fileSize)));
+    if (sameDecoded(earlier, decoded)) return *earlier;
     return decoded;
   }
 
@@ -503,6 +573,7 @@ TBitmap readBmp(const ByteSource& file) {
   TBitmap bitmap(w, h, std::move(format), RowOrder::BottomUp, std::move(rows));
   bitmap.setFileFields(fields);
   bitmap.setEncodedFile(std::move(wholeFile));
+  if (sameDecoded(earlier, bitmap)) return *earlier;
   return bitmap;
 }
 

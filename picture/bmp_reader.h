@@ -12,5 +12,11 @@
 // Fails with "Stream read error" when the file ends inside its headers, masks
 // or colour table, and with "Bitmap image is not valid" when no bitmap can be
 // made from it. Pixel rows that a short file lacks read as stored value 0.
-TBitmap readBmp(const ByteSource& file);
+//
+// Given the bitmap of an earlier read of the same file, a read that gives
+// that picture again (pixels, format, colour table, file fields and kept
+// bytes) returns a copy of it, which shares its rows: a file read twice then
+// takes the memory of one picture. The read itself, its failures included,
+// is the same.
+TBitmap readBmp(const ByteSource& file, const TBitmap* earlier = nullptr);
 TBitmap readBmp(std::span<const std::uint8_t> file);

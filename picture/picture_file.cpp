@@ -37,12 +37,14 @@ PictureKind kindOf(const std::string& path) {
 
 }  // namespace
 
-TPicture loadPictureFile(const std::string& path) {
+TPicture loadPictureFile(const std::string& path) { return loadPictureFileAgain(path, TPicture()); }
+
+TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier) {
   const PictureKind kind = kindOf(path);
   const InputFile file(path);
   switch (kind) {
     case PictureKind::Bitmap:
-      return TPicture(readBmp(file));
+      return TPicture(readBmp(file, earlier.bitmap()));
     case PictureKind::Icon:
       return TPicture(readIcon(std::make_shared<const std::vector<std::uint8_t>>(
           file.readAll(picture_limits::kMaxWholeFileBytes, kIconNotValid))));
