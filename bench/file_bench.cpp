@@ -154,6 +154,19 @@ void readFile(benchmark::State& state, Sample sample) {
       [&] { return file.bytes; }, "");
 }
 
+// LOAD's two reads of the file, the second one compared with the first.
+void loadFile(benchmark::State& state, Sample sample) {
+  const SampleFile& file = sampleFile(sample);
+  timeRuns(
+      state,
+      [&] {
+        const TPicture first = loadPictureFile(file.path);
+        TPicture again = loadPictureFileAgain(file.path, first);
+        benchmark::DoNotOptimize(again);
+      },
+      [&] { return file.bytes; }, "");
+}
+
 void writeFile(benchmark::State& state, const TPicture& picture, Target target) {
   const std::string out = folder().path("written.bmp");
   timeRuns(
@@ -181,6 +194,7 @@ void registerGroup(const std::string& group, Sample sample) {
   };
   add("baseline", [sample](benchmark::State& state) { copyFile(state, sample, Target::NewFile); });
   add("read", [sample](benchmark::State& state) { readFile(state, sample); });
+  add("load", [sample](benchmark::State& state) { loadFile(state, sample); });
   add("write", [sample](benchmark::State& state) { writeFile(state, sample, Target::NewFile); });
   add("write-over",
       [sample](benchmark::State& state) { writeFile(state, sample, Target::ExistingFile); });

@@ -1,7 +1,8 @@
 // Takes a picture through the window as a user would: load, show, every
 // effect, step back, initial image, save. After each step it prints the
-// seconds the step took and the process's resident and peak memory, so that
-// a very large picture's cost can be read off.
+// seconds the step took, the process's resident memory and the peak the
+// step reached (the peak is reset before each step), so that a very large
+// picture's cost can be read off step by step.
 //
 //   window_load INPUT OUTPUT     (the save writes OUTPUT.bmp)
 #include "ui/Unit1.h"
@@ -39,7 +40,11 @@ void answerFileDialog(const QString& path) {
 
 bool failed = false;
 
+// Makes the peak (VmHWM) start again from the memory resident now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void step(const char* name, const std::function<void()>& command) {
+  resetPeak();
   const auto start = std::chrono::steady_clock::now();
   command();
   // The view repaints what changed before the step counts as done.

@@ -1,6 +1,7 @@
 #include "picture/bitmap.h"
 
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 static_assert(std::endian::native == std::endian::little,
@@ -60,6 +61,12 @@ void TBitmap::setPixel(int x, int y, TColor color) {
 }
 
 void TBitmap::prepareForWrite() {
-  if (m_rows.use_count() > 1) m_rows = std::make_shared<PixelRows>(*m_rows);
+  if (m_rows.use_count() > 1) {
+    // Made without initialising its elements and filled in one copy: a
+    // vector's own copy would store them one by one.
+    auto own = std::make_shared<PixelRows>(m_rows->size());
+    if (!own->empty()) std::memcpy(own->data(), m_rows->data(), own->size());
+    m_rows = std::move(own);
+  }
   m_encodedFile.reset();
 }

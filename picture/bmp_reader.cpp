@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -362,6 +363,67 @@ Dib readDibInfo(const ByteSource& source, const BitmapHeader& header, std::uint6
   return dib;
 }
 
+// Pieces of this size are compared at a time when a file is read again, so
+// that the comparison never holds more of a second copy than fits in cache.
+constexpr std::size_t kComparedPiece = std::size_t{1} << 20;
+
+// The rows of an uncompressed file: `present` bytes from `offset`, zeros
+// after them, read straight into the memory that keeps them. Given the rows
+// of an earlier read with the same layout, they are compared piece by piece
+// while read instead, and nothing is returned while every byte matches: the
+// caller then shares the earlier rows. The first piece that differs starts
+// rows of the read's own, from the part that matched and the rest of the
+// file.
+std::optional<PixelRows> readRows(const ByteSource& file, std::uint64_t offset, std::size_t size,
+                                  std::size_t present, std::span<const std::uint8_t> earlier) {
+  if (earlier.size() != size) {
+    PixelRows rows(size);
+    file.readAt(offset, std::span(rows).first(present));
+    return rows;
+  }
+  const std::size_t pieceSize = std::min(kComparedPiece, size);
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceSize);
+  for (std::size_t at = 0; at < size; at += pieceSize) {
+    const std::size_t count = std::min(pieceSize, size - at);
+    const std::size_t read = at < present ? std::min(count, present - at) : 0;
+    file.readAt(offset + at, std::span(piece.get(), read));
+    std::fill(piece.get() + read, piece.get() + count, std::uint8_t{0});
+    if (std::memcmp(piece.get(), earlier.data() + at, count) == 0) continue;
+
+    PixelRows rows(size);
+    std::memcpy(rows.data(), earlier.data(), at);
+    std::memcpy(rows.data() + at, piece.get(), read);
+    if (present > at + read) {
+      file.readAt(offset + at + read, std::span(rows).subspan(at + read, present - at - read));
+    }
+    return rows;
+  }
+  return std::nullopt;
+}
+
+// Whether a bitmap read earlier has the size, layout, format and file fields
+// that this read found: then only its pixels and the bytes it keeps can
+// differ.
+bool sameLayout(const TBitmap& earlier, int width, int height, RowOrder order,
+                const PixelFormat& format, const BitmapFileFields& fields) {
+  return earlier.width() == width && earlier.height() == height && earlier.rowOrder() == order &&
+         earlier.bitsPerPixel() == format.bitsPerPixel() &&
+         earlier.format().masks() == format.masks() &&
+         earlier.format().colorTable() == format.colorTable() && earlier.fileFields() == fields;
+}
+
+// Whether a decoded bitmap is the one read earlier, pixels and kept bytes
+// alike.
+bool sameDecoded(const TBitmap* earlier, const TBitmap& decoded) {
+  if (earlier == nullptr) return false;
+  const auto& kept = earlier->encodedFile();
+  const auto& now = decoded.encodedFile();
+  return sameLayout(*earlier, decoded.width(), decoded.height(), decoded.rowOrder(),
+                    decoded.format(), decoded.fileFields()) &&
+         (kept == now || (kept && now && *kept == *now)) &&
+         std::ranges::equal(earlier->rows(), decoded.rows());
+}
+
 BitmapFileFields fileFieldsOf(const BitmapHeader& header) {
   BitmapFileFields fields;
   fields.headerSize = header.size;
@@ -377,16 +439,26 @@ BitmapFileFields fileFieldsOf(const BitmapHeader& header) {
 // rows when that is 0, and never more than the source still holds. An image
 // size above what the rows need is ignored: the rows' size is known from the
 // header, and the extra bytes are not pixels.
-TBitmap readStoredRows(const ByteSource& source, Dib& dib) {
+//
+// Given the bitmap of an earlier read with the same layout, rows that match
+// it are not kept twice: the earlier bitmap is returned, sharing its rows.
+TBitmap readStoredRows(const ByteSource& source, Dib& dib, const TBitmap* earlier = nullptr) {
   const std::uint64_t available = source.size() - dib.pixelOffset;
   const std::uint64_t rowBytes = TBitmap::rowStride(dib.width, dib.depth()) * dib.height;
   const std::uint64_t claimed = dib.header.imageSize != 0 ? dib.header.imageSize : rowBytes;
   const std::uint64_t present = std::min({rowBytes, claimed, available});
-  PixelRows rows(static_cast<std::size_t>(rowBytes));
-  source.readAt(dib.pixelOffset, std::span(rows).first(static_cast<std::size_t>(present)));
   auto format = std::make_shared<const PixelFormat>(dib.depth(), dib.masks, std::move(dib.colorTable));
-  TBitmap bitmap(dib.intWidth(), dib.intHeight(), std::move(format), dib.order, std::move(rows));
-  bitmap.setFileFields(fileFieldsOf(dib.header));
+  const BitmapFileFields fields = fileFieldsOf(dib.header);
+  const bool comparable = earlier != nullptr && !earlier->encodedFile() &&
+                          sameLayout(*earlier, dib.intWidth(), dib.intHeight(), dib.order, *format,
+                                     fields);
+  std::optional<PixelRows> rows =
+      readRows(source, dib.pixelOffset, static_cast<std::size_t>(rowBytes),
+               static_cast<std::size_t>(present),
+               comparable ? earlier->rows() : std::span<const std::uint8_t>());
+  if (!rows) return *earlier;
+  TBitmap bitmap(dib.intWidth(), dib.intHeight(), std::move(format), dib.order, std::move(*rows));
+  bitmap.setFileFields(fields);
   return bitmap;
 }
 
@@ -440,10 +512,11 @@ TBitmap decodeRunLength(std::span<const std::uint8_t> pixelData, Dib& dib) {
 
 // The last stage: rows, alpha bit fields or run-length data. `pixelData` is
 // the source from the pixel offset to its end, which only decoding reads.
-TBitmap readPixels(const ByteSource& source, Dib dib, std::span<const std::uint8_t> pixelData) {
+TBitmap readPixels(const ByteSource& source, Dib dib, std::span<const std::uint8_t> pixelData,
+                   const TBitmap* earlier = nullptr) {
   switch (dib.encoding) {
     case Encoding::Rows:
-      return readStoredRows(source, dib);
+      return readStoredRows(source, dib, earlier);
     case Encoding::AlphaBitFields:
       return decodeAlphaBitFields(readStoredRows(source, dib));
     default:
@@ -475,7 +548,7 @@ class DibSource final : public ByteSource {
 
 }  // namespace
 
-TBitmap readBmp(const ByteSource& file) {
+TBitmap readBmp(const ByteSource& file, const TBitmap* earlier) {
   if (file.size() == 0) {
     // No header was read: say so to whoever asks what the file held.
     TBitmap empty;
@@ -487,12 +560,15 @@ TBitmap readBmp(const ByteSource& file) {
   const std::uint64_t pixelOffset = readFileHeader(file);
   const BitmapHeader header = bmp_format::readBitmapHeader(file, kFileHeaderSize);
   Dib dib = readDibInfo(file, header, kFileHeaderSize, pixelOffset);
-  if (!dib.decodes()) return readPixels(file, std::move(dib), {});
+  if (!dib.decodes()) return readPixels(file, std::move(dib), {}, earlier);
   // A decoded file keeps its bytes: saving writes them back unchanged.
   auto wholeFile = std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, file.size()));
   TBitmap bitmap =
       readPixels(file, std::move(dib), std::span(*wholeFile).subspan(static_cast<std::size_t>(pixelOffset)));
   bitmap.setEncodedFile(std::move(wholeFile));
+  // Decoding has no rows to compare with while reading: the second picture
+  // is dropped once it proves the same.
+  if (sameDecoded(earlier, bitmap)) return *earlier;
   return bitmap;
 }
 

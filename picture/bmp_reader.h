@@ -12,8 +12,15 @@
 // depth and keep their bytes for saving. A file of 0 bytes is a 0 x 0 bitmap.
 // Fails with ShortRead when the file ends inside its headers, masks or
 // colour table (its load reports "Stream read error"), and with "Bitmap image
-// is not valid" when no bitmap can be made from it. Pixel rows that a short file lacks read as stored value 0.
-TBitmap readBmp(const ByteSource& file);
+// is not valid" when no bitmap can be made from it. Pixel rows that a short
+// file lacks read as stored value 0.
+//
+// Given the bitmap of an earlier read of the same file, a read that gives
+// that picture again (pixels, format, colour table, file fields and kept
+// bytes) returns a copy of it, which shares its rows: a file read twice then
+// takes the memory of one picture. The read itself, its failures included,
+// is the same.
+TBitmap readBmp(const ByteSource& file, const TBitmap* earlier = nullptr);
 TBitmap readBmp(std::span<const std::uint8_t> file);
 
 // A device-independent bitmap without the file header, as icons and

@@ -3,8 +3,13 @@
 #include "picture/picture_file.h"
 
 void loadCommand(const PictureSlots& slots, const std::string& path) {
-  slots.working.assign(loadPictureFile(path));
-  slots.initial.assign(loadPictureFile(path));
+  loadCommand(slots, path, loadPictureFileAgain);
+}
+
+void loadCommand(const PictureSlots& slots, const std::string& path, const ReadAgain& readAgain) {
+  const TPicture first = loadPictureFile(path);
+  slots.working.assign(first);
+  slots.initial.assign(readAgain(path, first));
 }
 
 void saveCommand(const PictureSlots& slots, const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include "picture/picture.h"
 
+#include <functional>
 #include <string>
 
 // The window's three slots, as the file and history commands use them.
@@ -13,8 +14,14 @@ struct PictureSlots {
 
 // LOAD, once the open dialog gave `path`: the file is read into the working
 // slot, then read again, separately, into the initial slot. The snapshot
-// stays. A failed read leaves its slot as it was.
+// stays. A failed read leaves its slot as it was. Where the second read gives
+// the same bitmap, the initial slot shares the working slot's rows.
 void loadCommand(const PictureSlots& slots, const std::string& path);
+
+// How LOAD reads the file the second time, given the first read's picture;
+// a test puts a file that changed, or a read that fails, in its place.
+using ReadAgain = std::function<TPicture(const std::string& path, const TPicture& earlier)>;
+void loadCommand(const PictureSlots& slots, const std::string& path, const ReadAgain& readAgain);
 
 // SAVE, once the save dialog gave `name`: the working picture is written as
 // `name` with ".bmp" appended, always ("photo.bmp" becomes "photo.bmp.bmp").

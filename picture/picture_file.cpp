@@ -36,12 +36,12 @@ PictureKind kindOf(const std::string& path) {
   throw CommandError(unknownExtensionMessage(extension));
 }
 
-TPicture readPictureFile(const std::string& path) {
+TPicture readPictureFile(const std::string& path, const TBitmap* earlier) {
   const PictureKind kind = kindOf(path);
   const InputFile file(path);
   switch (kind) {
     case PictureKind::Bitmap:
-      return TPicture(readBmp(file));
+      return TPicture(readBmp(file, earlier));
     case PictureKind::Icon:
       return TPicture(readIcon(std::make_shared<const std::vector<std::uint8_t>>(
           file.readAll(picture_limits::kMaxWholeFileBytes, kIconNotValid))));
@@ -54,9 +54,11 @@ TPicture readPictureFile(const std::string& path) {
 
 }  // namespace
 
-TPicture loadPictureFile(const std::string& path) {
+TPicture loadPictureFile(const std::string& path) { return loadPictureFileAgain(path, TPicture()); }
+
+TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier) {
   try {
-    return readPictureFile(path);
+    return readPictureFile(path, earlier.bitmap());
   } catch (const ShortRead&) {
     // The readers' own signal becomes the user's message here, once.
     throw CommandError(std::string(kStreamReadError));

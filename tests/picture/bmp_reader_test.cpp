@@ -772,4 +772,155 @@ TEST(BmpReaderTest, PicturesBeyondThePixelLimitAreNotValid) {
   EXPECT_EQ(loadFailure(runLength.bytes()), kNotValid);
 }
 
+// A file read again while an earlier read of it is held: the second read
+// compares its rows with the earlier ones in pieces of 1 MiB. This 24-bit
+// file's rows take 1,440,000 bytes, so they end in the second piece.
+constexpr int kLargeWidth = 800;
+constexpr int kLargeHeight = 600;
+constexpr std::size_t kLargeRowBytes = std::size_t{kLargeWidth} * 3 * kLargeHeight;
+
+std::vector<std::uint8_t> largeFile() {
+  BmpBuilder file;
+  file.width = kLargeWidth;
+  file.height = kLargeHeight;
+  file.xPixelsPerMeter = 2835;
+  file.pixels.resize(kLargeRowBytes);
+  for (std::size_t at = 0; at < kLargeRowBytes; ++at) {
+    file.pixels[at] = static_cast<std::uint8_t>(at * 7 + at / 4099);
+  }
+  return file.bytes();
+}
+
+// The bytes of a small run-length file and of one that keeps alpha bit
+// fields: both decode into the display's depth and keep their bytes.
+std::vector<std::uint8_t> runLengthFile() {
+  BmpBuilder file = threeByTwoAt4Bits();
+  file.bitsPerPixel = 8;
+  file.compression = 1;
+  file.pixels = {2, 1, 1, 2, 0, 0, 3, 0, 0, 1};
+  return file.bytes();
+}
+
+std::vector<std::uint8_t> alphaBitFieldsFile() {
+  BmpBuilder file;
+  file.width = 2;
+  file.height = 1;
+  file.bitsPerPixel = 32;
+  file.compression = 6;
+  file.headerSize = 56;
+  file.masks = kMasks888;
+  file.pixels = {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xFF};
+  return file.bytes();
+}
+
+// A file whose reads fail from byte `failAt` on, as a read error or a file
+// cut while it is read makes them fail.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::span<const std::uint8_t> bytes, std::uint64_t failAt)
+      : m_bytes(bytes), m_failAt(failAt) {}
+  std::uint64_t size() const override { return m_bytes.size(); }
+  void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset + out.size() > m_failAt) throw CommandError(kReadError);
+    MemoryByteSource(m_bytes).readAt(offset, out);
+  }
+
+ private:
+  std::span<const std::uint8_t> m_bytes;
+  std::uint64_t m_failAt;
+};
+
+void expectSameBitmap(const TBitmap& read, const TBitmap& expected) {
+  EXPECT_EQ(read.width(), expected.width());
+  EXPECT_EQ(read.height(), expected.height());
+  EXPECT_EQ(read.rowOrder(), expected.rowOrder());
+  EXPECT_EQ(read.bitsPerPixel(), expected.bitsPerPixel());
+  EXPECT_EQ(read.format().masks(), expected.format().masks());
+  EXPECT_EQ(read.format().colorTable(), expected.format().colorTable());
+  EXPECT_EQ(read.fileFields(), expected.fileFields());
+  EXPECT_TRUE(std::ranges::equal(read.rows(), expected.rows()));
+  ASSERT_EQ(read.encodedFile() == nullptr, expected.encodedFile() == nullptr);
+  if (read.encodedFile()) {
+    EXPECT_EQ(*read.encodedFile(), *expected.encodedFile());
+  }
+}
+
+TEST(BmpReadAgainTest, AFileThatGivesThePictureAgainSharesTheEarlierRows) {
+  std::vector<std::uint8_t> cut = largeFile();
+  cut.resize(cut.size() - 500000);  // ends inside the first piece; the second is all 0
+  BmpBuilder topDown = threeByTwoAt4Bits();
+  topDown.height = -2;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"rows in two pieces", largeFile()},
+      {"a short file", cut},
+      {"an indexed top-down file", topDown.bytes()},
+      {"run-length data", runLengthFile()},
+      {"alpha bit fields", alphaBitFieldsFile()},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const TBitmap earlier = readBmp(row.bytes);
+    const TBitmap again = readBmp(MemoryByteSource(row.bytes), &earlier);
+    EXPECT_TRUE(again.sharesRowsWith(earlier));
+    EXPECT_EQ(again.encodedFile(), earlier.encodedFile());  // the same bytes, not a copy
+    expectSameBitmap(again, readBmp(row.bytes));
+  }
+}
+
+// The second read gives exactly what the file holds now, in rows of its own,
+// wherever the first difference lies, and the earlier bitmap stays as read.
+TEST(BmpReadAgainTest, AFileThatChangedGivesItsNewContentInRowsOfItsOwn) {
+  const std::vector<std::uint8_t> large = largeFile();
+  const std::size_t rowsStart = large.size() - kLargeRowBytes;
+  const auto changed = [](std::vector<std::uint8_t> bytes, std::size_t at) {
+    bytes[at] ^= 0x5A;
+    return bytes;
+  };
+  std::vector<std::uint8_t> cut = large;
+  cut.resize(cut.size() - 10);
+  std::vector<std::uint8_t> runLength = runLengthFile();
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> earlier;
+    std::vector<std::uint8_t> now;
+  };
+  const Case cases[] = {
+      {"first byte of the rows", large, changed(large, rowsStart)},
+      {"inside the second piece", large, changed(large, rowsStart + 1200000)},
+      {"last byte", large, changed(large, large.size() - 1)},
+      {"a header field", large, changed(large, 38)},  // biXPelsPerMeter
+      {"the file got shorter", large, cut},
+      {"the file got longer", cut, large},
+      {"a colour", runLength, changed(runLength, runLength.size() - 9)},
+      {"alpha bit fields", alphaBitFieldsFile(), changed(alphaBitFieldsFile(), 70)},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const TBitmap earlier = readBmp(row.earlier);
+    const TBitmap again = readBmp(MemoryByteSource(row.now), &earlier);
+    EXPECT_FALSE(again.sharesRowsWith(earlier));
+    expectSameBitmap(again, readBmp(row.now));
+    expectSameBitmap(earlier, readBmp(row.earlier));
+  }
+}
+
+TEST(BmpReadAgainTest, AReadThatFailsFailsAsWithoutTheEarlierBitmap) {
+  const std::vector<std::uint8_t> large = largeFile();
+  const TBitmap earlier = readBmp(large);
+  for (std::uint64_t failAt : {std::uint64_t{20}, large.size() - 1}) {
+    SCOPED_TRACE(failAt);
+    try {
+      (void)readBmp(FailingSource(large, failAt), &earlier);
+      ADD_FAILURE() << "read";
+    } catch (const CommandError& error) {
+      EXPECT_EQ(error.what(), kReadError);
+    }
+  }
+  expectSameBitmap(earlier, readBmp(large));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "picture/bmp_reader.h"
 #include "picture/messages.h"
+#include "picture/picture_file.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
@@ -54,7 +55,7 @@ TEST(LoadCommandTest, ReadsTheFileTwiceIntoWorkingAndInitialAndLeavesTheSnapshot
   const TBitmap& working = *window.working.Picture().bitmap();
   const TBitmap& initial = *window.initial.Picture().bitmap();
   EXPECT_EQ(pixelsOf(working), pixelsOf(initial));
-  EXPECT_FALSE(working.sharesRowsWith(initial));  // two separate reads
+  EXPECT_TRUE(working.sharesRowsWith(initial));  // the second read gave the same picture
   EXPECT_EQ(working.pixel(39, 29), kRed);
   EXPECT_EQ(window.working.viewWidth(), 40);
   EXPECT_EQ(window.working.viewHeight(), 30);
@@ -92,6 +93,75 @@ TEST(LoadCommandTest, AFailedLoadChangesNothing) {
     EXPECT_TRUE(window.initial.Picture().bitmap()->sharesRowsWith(*initial.bitmap()));
     EXPECT_EQ(window.working.viewWidth(), 40);
   }
+}
+
+// Working and initial share one copy of the loaded rows; an effect's
+// snapshot shares it too, and the working picture then gets its own: two
+// copies in all. A write to either side never shows in the other.
+TEST(LoadCommandTest, TheSlotsShareTheLoadedRowsUntilOneIsWritten) {
+  TempFolder folder;
+  const std::string path = folder.write("photo.bmp", bmpOfSize(40, 30, kRed));
+  Window window;
+  loadCommand(window.slots(), path);
+  window.effect(kBlue);
+  const TBitmap& working = *window.working.Picture().bitmap();
+  const TBitmap& snapshot = *window.snapshot.Picture().bitmap();
+  const TBitmap& initial = *window.initial.Picture().bitmap();
+  EXPECT_TRUE(snapshot.sharesRowsWith(initial));
+  EXPECT_FALSE(working.sharesRowsWith(initial));
+  EXPECT_EQ(working.pixel(0, 0), kBlue);
+  EXPECT_EQ(initial.pixel(0, 0), kRed);
+  EXPECT_EQ(snapshot.pixel(0, 0), kRed);
+
+  struct Case {
+    const char* name;
+    PictureSlot& (Session::*written)();
+    PictureSlot& (Session::*other)();
+  };
+  const Case cases[] = {
+      {"working written", &Session::working, &Session::initial},
+      {"initial written", &Session::initial, &Session::working},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    Window loaded;
+    loadCommand(loaded.slots(), path);
+    PictureSlot& written = (loaded.session.*row.written)();
+    written.editAccess().setPixel(39, 29, kBlue);
+    const TBitmap& other = *(loaded.session.*row.other)().Picture().bitmap();
+    EXPECT_FALSE(written.Picture().bitmap()->sharesRowsWith(other));
+    EXPECT_EQ(written.Picture().bitmap()->pixel(39, 29), kBlue);
+    EXPECT_EQ(other.pixel(39, 29), kRed);
+  }
+}
+
+// A file that changed between the two reads gives the initial slot what the
+// second read found, in rows of its own; a second read that fails leaves
+// the initial slot as it was, and the working slot keeps the first read.
+TEST(LoadCommandTest, TheSecondReadCountsInFull) {
+  TempFolder folder;
+  const std::string path = folder.write("photo.bmp", bmpOfSize(40, 30, kRed));
+  const std::string changed = folder.write("changed.bmp", bmpOfSize(40, 30, kBlue));
+  Window window;
+  loadCommand(window.slots(), path, [&](const std::string&, const TPicture& earlier) {
+    return loadPictureFileAgain(changed, earlier);
+  });
+  EXPECT_EQ(window.working.Picture().bitmap()->pixel(20, 20), kRed);
+  EXPECT_EQ(window.initial.Picture().bitmap()->pixel(20, 20), kBlue);
+  EXPECT_FALSE(window.working.Picture().bitmap()->sharesRowsWith(*window.initial.Picture().bitmap()));
+
+  const TPicture initialBefore = window.initial.Picture();
+  try {
+    loadCommand(window.slots(), folder.write("other.bmp", bmpOfSize(2, 2, clWhite)),
+                [](const std::string&, const TPicture&) -> TPicture {
+                  throw CommandError(std::string(kStreamReadError));
+                });
+    ADD_FAILURE() << "loaded";
+  } catch (const CommandError& error) {
+    EXPECT_EQ(error.what(), std::string(kStreamReadError));
+  }
+  EXPECT_EQ(window.working.Picture().width(), 2);
+  EXPECT_TRUE(window.initial.Picture().bitmap()->sharesRowsWith(*initialBefore.bitmap()));
 }
 
 TEST(LoadCommandTest, AnEmptyFileGivesEmptyBitmapsAndTheViewKeepsItsSize) {

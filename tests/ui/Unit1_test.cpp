@@ -463,6 +463,7 @@ TEST_F(FormTest, CommandsThatRunOutOfMemorySaySoAndKeepTheSlots) {
     limitAddressSpace(kRows * 3 / 2);
     step("room for one read again", form.Button1);
     // The snapshot shares the rows; the effect's first write must copy them.
+    limitAddressSpace(kRows / 2);
     step("scatter", form.Button2);
     const bool unwritten =
         form.i1->Picture().bitmap()->sharesRowsWith(*form.imb->Picture().bitmap());
@@ -471,16 +472,17 @@ TEST_F(FormTest, CommandsThatRunOutOfMemorySaySoAndKeepTheSlots) {
   const std::string expected =
       "no room for one read: Out of memory. working the small picture, snapshot empty, "
       "initial the small picture, view 2 x 1\n"
-      "room for one read: Out of memory. working 20000 x 15000, snapshot empty, "
-      "initial the small picture, view 20000 x 15000\n"
-      "step back: working empty, snapshot empty, initial the small picture, "
+      // The second read shares the first one's rows: one copy is room enough.
+      "room for one read: working 20000 x 15000, snapshot empty, "
+      "initial 20000 x 15000, view 20000 x 15000\n"
+      "step back: working empty, snapshot empty, initial 20000 x 15000, "
       "view 20000 x 15000\n"
       "scatter on a blank bitmap of 1.2 GB: Out of memory. working empty, snapshot empty, "
-      "initial the small picture, view 20000 x 15000\n"
-      "room for one read again: Out of memory. working 20000 x 15000, snapshot empty, "
-      "initial the small picture, view 20000 x 15000\n"
+      "initial 20000 x 15000, view 20000 x 15000\n"
+      "room for one read again: working 20000 x 15000, snapshot empty, "
+      "initial 20000 x 15000, view 20000 x 15000\n"
       "scatter: Out of memory. working 20000 x 15000, snapshot 20000 x 15000, "
-      "initial the small picture, view 20000 x 15000\n"
+      "initial 20000 x 15000, view 20000 x 15000\n"
       "unwritten";
   EXPECT_EXIT(
       {
