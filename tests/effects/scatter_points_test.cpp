@@ -64,9 +64,12 @@ TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
       {13, 9, 24},
       {13, 9, 32},
       {13, 9, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}},
+      // Wide and tall enough for bands of columns with no edge in them.
+      {45, 41, 24},
+      {45, 41, 4, std::nullopt, table, RowOrder::TopDown},
   };
   for (const BitmapShape& shape : shapes) {
-    for (std::int32_t range : {2, 3, 4, 5, 8}) {
+    for (std::int32_t range : {1, 2, 3, 4, 5, 8, 9, 11}) {
       SCOPED_TRACE(testing::Message() << shape.bitsPerPixel << " bits, range " << range);
       const auto valueAt = [&](int x, int y) {
         const std::uint32_t mixed =
