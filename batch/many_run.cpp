@@ -39,7 +39,10 @@ class Board {
     update([&] { m_running[worker] = {picture, {}, 0}; });
   }
   void stepStarted(unsigned worker, std::string_view step) {
-    update([&] { m_running[worker].step = step, m_running[worker].percent = 0; });
+    update([&] {
+      m_running[worker].step = step;
+      m_running[worker].percent = 0;
+    });
   }
   void progressChanged(unsigned worker, int percent) {
     update([&] { m_running[worker].percent = percent; });
