@@ -10,14 +10,14 @@
 namespace {
 
 // Every pixel's colour as read, as a 24-bit uncompressed bitmap.
-TBitmap renderedCopy(TBitmap bitmap) {
+TBitmap renderedCopy(const TBitmap& bitmap) {
   const int width = bitmap.width();
   const int height = bitmap.height();
   if (width == 0) return bitmap;
   const auto stride =
       static_cast<std::size_t>(TBitmap::rowStride(static_cast<std::uint64_t>(width), 24));
   PixelRows rows(stride * static_cast<std::size_t>(height));
-  bitmap.withPixelAccess([&](const auto& pixels) {
+  bitmap.withPixelReader([&](const auto& pixels) {
     for (int y = 0; y < height; ++y) {
       std::uint8_t* out = rows.data() + static_cast<std::size_t>(height - 1 - y) * stride;
       for (int x = 0; x < width; ++x) {

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_support.h"
 #include "picture/bmp_reader.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace {
 
-void checkBitmap(TBitmap& bitmap, std::span<const std::uint8_t> file) {
+void checkBitmap(const TBitmap& bitmap, std::span<const std::uint8_t> file) {
   const int width = bitmap.width();
   const int height = bitmap.height();
   fuzz::expect((width == 0) == (height == 0) && width >= 0 && height >= 0,
@@ -32,7 +33,7 @@ void checkBitmap(TBitmap& bitmap, std::span<const std::uint8_t> file) {
                  "an encoded file keeps the file's bytes");
   }
   std::uint32_t seen = 0;
-  bitmap.withPixelAccess([&](const auto& pixels) {
+  bitmap.withPixelReader([&](const auto& pixels) {
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) seen |= static_cast<std::uint32_t>(pixels.read(x, y));
     }
@@ -48,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     TBitmap bitmap = readBmp(file);
     checkBitmap(bitmap, file);
+  } catch (const ShortRead&) {
+    // A file cut short: its load reports "Stream read error".
   } catch (const CommandError& error) {
-    const std::string_view message = error.what();
-    fuzz::expect(message == kBitmapNotValid || message == kStreamReadError,
-                 "one of the reader's messages");
+    fuzz::expect(std::string_view(error.what()) == kBitmapNotValid, "the reader's message");
   }
   return 0;
 }

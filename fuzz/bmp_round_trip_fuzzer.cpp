@@ -7,6 +7,7 @@
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -33,11 +34,11 @@ bool sameTable(const TBitmap& before, const TBitmap& after) {
                      [](TColor color) { return color == clBlack; });
 }
 
-std::vector<TColor> pixelsOf(TBitmap bitmap) {
+std::vector<TColor> pixelsOf(const TBitmap& bitmap) {
   std::vector<TColor> colors;
   colors.reserve(static_cast<std::size_t>(bitmap.width()) *
                  static_cast<std::size_t>(bitmap.height()));
-  bitmap.withPixelAccess([&](const auto& pixels) {
+  bitmap.withPixelReader([&](const auto& pixels) {
     for (int y = 0; y < pixels.height(); ++y) {
       for (int x = 0; x < pixels.width(); ++x) colors.push_back(pixels.read(x, y));
     }
@@ -59,6 +60,8 @@ TBitmap readBack(const TBitmap& bitmap) {
   const std::vector<std::uint8_t> written = bmpFileContent(bitmap).bytes();
   try {
     return readBmp(written);
+  } catch (const ShortRead&) {
+    fuzz::fail("a written file reads back: it is cut short");
   } catch (const CommandError& error) {
     fuzz::fail(std::string("a written file reads back: ") + error.what());
   }
@@ -72,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TBitmap read;
   try {
     read = readBmp(file);
-  } catch (const CommandError&) {
+  } catch (const ShortRead&) {
     return 0;  // the reader harness checks failures
+  } catch (const CommandError&) {
+    return 0;
   }
   expectSame(read, readBack(read));
   if (read.width() == 0) return 0;

@@ -52,9 +52,7 @@ TBitmap::TBitmap(int width, int height, std::shared_ptr<const PixelFormat> forma
 }
 
 TColor TBitmap::pixel(int x, int y) const {
-  // Reading never copies rows, so a read-only access is safe here.
-  return const_cast<TBitmap*>(this)->withPixelAccess(
-      [&](const auto& access) { return access.read(x, y); });
+  return withPixelReader([&](const auto& pixels) { return pixels.read(x, y); });
 }
 
 void TBitmap::setPixel(int x, int y, TColor color) {

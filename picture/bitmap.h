@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/bmp_format.h"
 #include "picture/color.h"
 #include "picture/pixel_codec.h"
 #include "picture/pixel_format.h"
@@ -16,17 +17,14 @@
 // that saving writes the file's own choices back. A bitmap made in memory
 // has the defaults: a 40-byte info header, no compression, no resolution.
 struct BitmapFileFields {
-  static constexpr std::uint32_t kCoreHeaderSize = 12;
-  static constexpr std::uint32_t kInfoHeaderSize = 40;
+  std::uint32_t headerSize = bmp_format::kInfoHeaderSize;  // biSize as read
+  std::uint32_t compression = 0;                           // biCompression as read
+  int bitsPerPixel = 0;                                    // biBitCount as read; 0 for none
+  std::int32_t xPixelsPerMeter = 0;                        // biXPelsPerMeter
+  std::int32_t yPixelsPerMeter = 0;                        // biYPelsPerMeter
+  std::uint32_t colorsImportant = 0;                       // biClrImportant
 
-  std::uint32_t headerSize = kInfoHeaderSize;  // biSize as read
-  std::uint32_t compression = 0;               // biCompression as read
-  int bitsPerPixel = 0;                        // biBitCount as read; 0 for none
-  std::int32_t xPixelsPerMeter = 0;            // biXPelsPerMeter
-  std::int32_t yPixelsPerMeter = 0;            // biYPelsPerMeter
-  std::uint32_t colorsImportant = 0;           // biClrImportant
-
-  bool coreHeader() const { return headerSize == kCoreHeaderSize; }
+  bool coreHeader() const { return headerSize == bmp_format::kCoreHeaderSize; }
   friend bool operator==(const BitmapFileFields&, const BitmapFileFields&) = default;
 };
 
@@ -81,14 +79,27 @@ class TBitmap {
   // that a whole effect compiles once per layout with the same edge rules.
   template <class Visitor>
   decltype(auto) withPixelAccess(Visitor&& visitor);
+  // The same for reading alone, through a PixelReader: it never copies rows
+  // nor forgets the encoded file, and may read a bitmap it cannot change.
+  template <class Visitor>
+  decltype(auto) withPixelReader(Visitor&& visitor) const;
 
  private:
   template <class Codec>
   friend class PixelAccess;
+  template <class Codec>
+  friend class PixelReader;
 
   std::ptrdiff_t storageOffset(int y) const {
     const int storedRow = m_rowOrder == RowOrder::TopDown ? y : m_height - 1 - y;
     return static_cast<std::ptrdiff_t>(storedRow) * static_cast<std::ptrdiff_t>(m_stride);
+  }
+  // Where the top row starts in the rows, and how far on the next one down
+  // starts: what the pixel doors walk the rows by.
+  std::ptrdiff_t topRowOffset() const { return m_height == 0 ? 0 : storageOffset(0); }
+  std::ptrdiff_t rowStep() const {
+    const auto stride = static_cast<std::ptrdiff_t>(m_stride);
+    return m_rowOrder == RowOrder::TopDown ? stride : -stride;
   }
   // Gives this bitmap rows of its own and forgets the encoded file: called
   // before the first pixel is stored.
@@ -103,6 +114,13 @@ class TBitmap {
   std::shared_ptr<const std::vector<std::uint8_t>> m_encodedFile;
   BitmapFileFields m_fileFields;
 };
+
+// Whether (x, y) lies in a picture of that size: a negative coordinate
+// compares as a very large one.
+inline bool insidePicture(int x, int y, int width, int height) {
+  return static_cast<unsigned>(x) < static_cast<unsigned>(width) &&
+         static_cast<unsigned>(y) < static_cast<unsigned>(height);
+}
 
 // Pixel reads and writes with the bitmap's edge rules, for one layout. Rows
 // are copied (if shared) only when the first pixel is written. It keeps its
@@ -119,10 +137,7 @@ class PixelAccess {
   int width() const { return m_width; }
   int height() const { return m_height; }
 
-  bool contains(int x, int y) const {
-    return static_cast<unsigned>(x) < static_cast<unsigned>(m_width) &&
-           static_cast<unsigned>(y) < static_cast<unsigned>(m_height);
-  }
+  bool contains(int x, int y) const { return insidePicture(x, y, m_width, m_height); }
   TColor read(int x, int y) const {
     if (!contains(x, y)) return kNoColor;
     return m_codec.read(rowAt(y), x);
@@ -150,11 +165,8 @@ class PixelAccess {
  private:
   std::uint8_t* rowAt(int y) const { return m_top + y * m_rowStep; }
   void locateRows() {
-    TBitmap& bitmap = *m_bitmap;
-    const auto stride = static_cast<std::ptrdiff_t>(bitmap.m_stride);
-    m_rowStep = bitmap.m_rowOrder == RowOrder::TopDown ? stride : -stride;
-    m_top = bitmap.height() == 0 ? bitmap.m_rows->data()
-                                 : bitmap.m_rows->data() + bitmap.storageOffset(0);
+    m_top = m_bitmap->m_rows->data() + m_bitmap->topRowOffset();
+    m_rowStep = m_bitmap->rowStep();
   }
 
   TBitmap* m_bitmap;
@@ -165,6 +177,42 @@ class PixelAccess {
   std::ptrdiff_t m_rowStep = 0;
   bool m_writable = false;
 };
+
+// Pixel reads with the bitmap's edge rules, for one layout.
+template <class Codec>
+class PixelReader {
+ public:
+  PixelReader(const TBitmap& bitmap, Codec codec)
+      : m_codec(codec),
+        m_width(bitmap.m_width),
+        m_height(bitmap.m_height),
+        m_top(bitmap.m_rows->data() + bitmap.topRowOffset()),
+        m_rowStep(bitmap.rowStep()) {}
+
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+
+  bool contains(int x, int y) const { return insidePicture(x, y, m_width, m_height); }
+  TColor read(int x, int y) const {
+    if (!contains(x, y)) return kNoColor;
+    return m_codec.read(m_top + y * m_rowStep, x);
+  }
+
+ private:
+  Codec m_codec;
+  int m_width;
+  int m_height;
+  const std::uint8_t* m_top;
+  std::ptrdiff_t m_rowStep;
+};
+
+template <class Visitor>
+decltype(auto) TBitmap::withPixelReader(Visitor&& visitor) const {
+  return pixel_codec::visit(*m_format, [&](auto codec) {
+    const PixelReader reader(*this, codec);
+    return visitor(reader);
+  });
+}
 
 template <class Visitor>
 decltype(auto) TBitmap::withPixelAccess(Visitor&& visitor) {

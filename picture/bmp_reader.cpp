@@ -3,6 +3,7 @@
 #include "picture/byte_reader.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <array>
@@ -13,128 +14,46 @@
 
 namespace {
 
+using bmp_format::BitmapHeader;
+using bmp_format::Compression;
+using bmp_format::HeaderKind;
+using bmp_format::kFileHeaderSize;
 using picture_limits::fitsPictureLimits;
 using picture_limits::kMaxColorTableEntries;
 using picture_limits::kMaxWholeFileBytes;
 
-constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-// The longest header whose fields the reader uses (the V5 header); a longer
-// one must be in the file, but its further bytes are skipped.
-constexpr std::uint32_t kLongestKnownHeader = 124;
-// From 52 bytes on, the red, green and blue masks lie inside the header.
-constexpr std::uint32_t kHeaderWithMasks = 52;
-constexpr std::uint32_t kOs2HeaderSize = 64;
-constexpr std::uint32_t kShortestOs2Header = 16;
-
-// biCompression values. OS/2 2.x headers give 3 and 4 other meanings.
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitFields = 3;
-constexpr std::uint32_t kOs2Rle24 = 4;
-constexpr std::uint32_t kBiAlphaBitFields = 6;
-
 [[noreturn]] void notValid() { throw CommandError(std::string(kBitmapNotValid)); }
-[[noreturn]] void streamReadError() { throw CommandError(std::string(kStreamReadError)); }
-
-enum class HeaderKind { Core, Os2, Info };
 
 // How the pixel data is stored.
 enum class Encoding { Rows, Rle8, Rle4, Rle24, AlphaBitFields };
-
-// The core, OS/2 2.x, info, V4 and V5 headers, read into one shape. Fields a
-// short header lacks are 0.
-struct BitmapHeader {
-  std::uint32_t size = 0;
-  HeaderKind kind = HeaderKind::Info;
-  std::int64_t width = 0;
-  std::int64_t height = 0;  // negative: top row first
-  std::uint16_t planes = 0;
-  std::uint16_t bitsPerPixel = 0;
-  std::uint32_t compression = kBiRgb;
-  std::uint32_t imageSize = 0;
-  std::int32_t xPixelsPerMeter = 0;
-  std::int32_t yPixelsPerMeter = 0;
-  std::uint32_t colorsUsed = 0;
-  std::uint32_t colorsImportant = 0;
-  ColorMasks masks;  // bytes 40 ... 51 of a header that long
-};
-
-BitmapHeader readHeader(const ByteSource& file, std::uint32_t headerSize) {
-  BitmapHeader header;
-  header.size = headerSize;
-  // A file that ends inside its header cannot be read, like one that ends
-  // inside its colour table.
-  if (kFileHeaderSize + headerSize > file.size()) streamReadError();
-
-  if (headerSize == kCoreHeaderSize) {
-    const auto bytes = file.bytesAt(kFileHeaderSize, headerSize);
-    ByteReader fields(bytes);
-    fields.skip(4);
-    header.kind = HeaderKind::Core;
-    header.width = fields.u16();
-    header.height = fields.u16();
-    header.planes = fields.u16();
-    header.bitsPerPixel = fields.u16();
-    return header;
-  }
-
-  // An OS/2 2.x header may stop after any field from 16 bytes on; what it
-  // leaves out counts as 0. Padding every header to the longest known one
-  // gives that for free.
-  std::array<std::uint8_t, kLongestKnownHeader> padded{};
-  const auto bytes = file.bytesAt(kFileHeaderSize, std::min(headerSize, kLongestKnownHeader));
-  std::copy(bytes.begin(), bytes.end(), padded.begin());
-  ByteReader fields(padded);
-  fields.skip(4);
-  header.kind = headerSize < kInfoHeaderSize || headerSize == kOs2HeaderSize ? HeaderKind::Os2
-                                                                             : HeaderKind::Info;
-  header.width = fields.i32();
-  header.height = fields.i32();
-  header.planes = fields.u16();
-  header.bitsPerPixel = fields.u16();
-  header.compression = fields.u32();
-  header.imageSize = fields.u32();
-  header.xPixelsPerMeter = fields.i32();
-  header.yPixelsPerMeter = fields.i32();
-  header.colorsUsed = fields.u32();
-  header.colorsImportant = fields.u32();
-  header.masks.red = fields.u32();
-  header.masks.green = fields.u32();
-  header.masks.blue = fields.u32();
-  return header;
-}
 
 Encoding encodingOf(const BitmapHeader& header) {
   const int depth = header.bitsPerPixel;
   const bool os2 = header.kind == HeaderKind::Os2;
   switch (header.compression) {
-    case kBiRgb:
+    case Compression::Rgb:
       if (!PixelFormat::isSupportedDepth(depth)) notValid();
       return Encoding::Rows;
-    case kBiRle8:
+    case Compression::Rle8:
       if (depth != 8) notValid();
       return Encoding::Rle8;
-    case kBiRle4:
+    case Compression::Rle4:
       if (depth != 4) notValid();
       return Encoding::Rle4;
-    case kBiBitFields:
+    case Compression::BitFields:
       // Under an OS/2 2.x header this is Huffman 1D fax coding, which no
       // desktop decoder reads.
       if (os2 || (depth != 16 && depth != 32)) notValid();
       return Encoding::Rows;
-    case kOs2Rle24:
+    case Compression::Rle24:
       // Under a Windows header this is an embedded JPEG stream.
       if (!os2 || depth != 24) notValid();
       return Encoding::Rle24;
-    case kBiAlphaBitFields:
+    case Compression::AlphaBitFields:
       if (os2 || (depth != 16 && depth != 32)) notValid();
       return Encoding::AlphaBitFields;
-    default:
-      notValid();
   }
+  notValid();
 }
 
 // A mask with a gap is not a channel; an empty one is a channel that is
@@ -320,9 +239,107 @@ class RleDecoder {
   std::uint64_t m_done = 0;  // pixels, counted from the bottom left, that are set
 };
 
-std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start,
-                                   std::uint64_t entries, std::uint64_t entrySize) {
-  const auto bytes = file.bytesAt(start, entries * entrySize);
+// A DIB as the stages before its pixel data found it: the header's claims
+// checked, its masks and its colour table read.
+struct Dib {
+  BitmapHeader header;
+  Encoding encoding = Encoding::Rows;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  RowOrder order = RowOrder::BottomUp;
+  std::uint64_t pixelOffset = 0;
+  std::optional<ColorMasks> masks;
+  std::vector<TColor> colorTable;
+
+  // Every encoding but plain rows decodes into the display's depth, and a
+  // file read that way keeps its bytes for saving.
+  bool decodes() const { return encoding != Encoding::Rows; }
+  int depth() const { return header.bitsPerPixel; }
+  int intWidth() const { return static_cast<int>(width); }
+  int intHeight() const { return static_cast<int>(height); }
+};
+
+// BITMAPFILEHEADER: "BM", bfSize (not trusted: files get it wrong, and the
+// file's real size is known), two reserved words, bfOffBits. Gives bfOffBits.
+std::uint64_t readFileHeader(const ByteSource& file) {
+  if (file.size() < kFileHeaderSize) throw ShortRead();
+  const auto bytes = file.bytesAt(0, kFileHeaderSize);
+  ByteReader fields(bytes);
+  if (fields.u8() != 'B' || fields.u8() != 'M') notValid();
+  fields.skip(8);
+  return fields.u32();
+}
+
+// The header's claims that the later stages rely on: a picture that can be
+// held, and a compression that its depth and header kind allow.
+Dib checkHeader(const BitmapHeader& header, std::uint64_t sourceSize) {
+  if (header.planes != 1) notValid();
+  if (header.width <= 0) notValid();
+  if (header.height == 0) notValid();
+  Dib dib;
+  dib.header = header;
+  dib.width = static_cast<std::uint64_t>(header.width);
+  dib.height = static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
+  dib.order = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
+
+  dib.encoding = encodingOf(header);
+  const bool runLength = dib.encoding == Encoding::Rle8 || dib.encoding == Encoding::Rle4 ||
+                         dib.encoding == Encoding::Rle24;
+  // Run-length data is always stored bottom row first.
+  if (runLength && dib.order == RowOrder::TopDown) notValid();
+  // A picture too large to hold fails before anything is allocated for it.
+  if (!fitsPictureLimits(dib.width, dib.height, dib.depth())) notValid();
+  if (dib.decodes() && !fitsPictureLimits(dib.width, dib.height, TBitmap::kDisplayBitsPerPixel))
+    notValid();
+  if (dib.decodes() && sourceSize > kMaxWholeFileBytes) notValid();
+  return dib;
+}
+
+// Bit-field masks follow a header shorter than 52 bytes and lie inside a
+// longer one. Files without masks read through their depth's implicit ones.
+std::optional<ColorMasks> readMasks(const ByteSource& source, const BitmapHeader& header,
+                                    std::uint64_t position) {
+  if (header.compression != Compression::BitFields &&
+      header.compression != Compression::AlphaBitFields)
+    return std::nullopt;
+  ColorMasks masks = header.masks;
+  if (const std::uint64_t maskBytes = bmp_format::maskBytesAfter(header); maskBytes != 0) {
+    const auto bytes = source.bytesAt(position, maskBytes);
+    ByteReader fields(bytes);
+    masks.red = fields.u32();
+    masks.green = fields.u32();
+    masks.blue = fields.u32();
+    // The alpha mask: pictures here have no alpha.
+    if (maskBytes == bmp_format::kMaskBytesWithAlpha) fields.skip(4);
+  }
+  if (!isContiguous(masks.red) || !isContiguous(masks.green) || !isContiguous(masks.blue))
+    notValid();
+  // A bit belongs to one channel at most; masks that share bits are damage.
+  if ((masks.red & masks.green) != 0) notValid();
+  if ((masks.red & masks.blue) != 0) notValid();
+  if ((masks.green & masks.blue) != 0) notValid();
+  return masks;
+}
+
+// The colour table at `position`, as long as the header claims; the source
+// must hold it all. Entries that reach into the pixel data are not colours:
+// a writer that left out part of the table still points the pixel offset
+// past the part it wrote.
+std::vector<TColor> readColorTable(const ByteSource& source, const BitmapHeader& header,
+                                   std::uint64_t position, std::uint64_t pixelOffset) {
+  const std::uint64_t entrySize = header.colorEntrySize();
+  const std::uint64_t roomBeforeRows =
+      pixelOffset > position ? (pixelOffset - position) / entrySize : 0;
+  const std::uint64_t declaredEntries = bmp_format::colorTableEntries(header, roomBeforeRows);
+  if (position + declaredEntries * entrySize > source.size()) throw ShortRead();
+  if (declaredEntries > kMaxColorTableEntries) notValid();
+  // The rows start at the pixel offset, never inside the headers nor past
+  // the source's end. A source that ends right there holds no rows: it reads
+  // like any other short file.
+  if (pixelOffset < position || pixelOffset > source.size()) notValid();
+
+  const std::uint64_t entries = std::min(declaredEntries, roomBeforeRows);
+  const auto bytes = source.bytesAt(position, entries * entrySize);
   std::vector<TColor> table;
   table.reserve(static_cast<std::size_t>(entries));
   for (std::size_t at = 0; at + 3 <= bytes.size(); at += entrySize) {
@@ -331,11 +348,135 @@ std::vector<TColor> readColorTable(const ByteSource& file, std::uint64_t start,
   return table;
 }
 
+// The stages from the bitmap header on: its checks, the masks and the
+// colour table, for a bitmap header at `infoOffset` whose pixel data starts
+// at `pixelOffset`.
+Dib readDibInfo(const ByteSource& source, const BitmapHeader& header, std::uint64_t infoOffset,
+                std::uint64_t pixelOffset) {
+  Dib dib = checkHeader(header, source.size());
+  dib.pixelOffset = pixelOffset;
+  const std::uint64_t masksAt = infoOffset + header.size;
+  dib.masks = readMasks(source, header, masksAt);
+  const std::uint64_t tableAt = masksAt + bmp_format::maskBytesAfter(header);
+  dib.colorTable = readColorTable(source, header, tableAt, pixelOffset);
+  return dib;
+}
+
+BitmapFileFields fileFieldsOf(const BitmapHeader& header) {
+  BitmapFileFields fields;
+  fields.headerSize = header.size;
+  fields.compression = static_cast<std::uint32_t>(header.compression);
+  fields.bitsPerPixel = header.bitsPerPixel;
+  fields.xPixelsPerMeter = header.xPixelsPerMeter;
+  fields.yPixelsPerMeter = header.yPixelsPerMeter;
+  fields.colorsImportant = header.colorsImportant;
+  return fields;
+}
+
+// The rows as stored, in the file's depth: biSizeImage bytes, or all the
+// rows when that is 0, and never more than the source still holds. An image
+// size above what the rows need is ignored: the rows' size is known from the
+// header, and the extra bytes are not pixels.
+TBitmap readStoredRows(const ByteSource& source, Dib& dib) {
+  const std::uint64_t available = source.size() - dib.pixelOffset;
+  const std::uint64_t rowBytes = TBitmap::rowStride(dib.width, dib.depth()) * dib.height;
+  const std::uint64_t claimed = dib.header.imageSize != 0 ? dib.header.imageSize : rowBytes;
+  const std::uint64_t present = std::min({rowBytes, claimed, available});
+  PixelRows rows(static_cast<std::size_t>(rowBytes));
+  source.readAt(dib.pixelOffset, std::span(rows).first(static_cast<std::size_t>(present)));
+  auto format = std::make_shared<const PixelFormat>(dib.depth(), dib.masks, std::move(dib.colorTable));
+  TBitmap bitmap(dib.intWidth(), dib.intHeight(), std::move(format), dib.order, std::move(rows));
+  bitmap.setFileFields(fileFieldsOf(dib.header));
+  return bitmap;
+}
+
+// Alpha bit fields: the colours through the red, green and blue masks, held
+// in the display's depth like any other compression.
+TBitmap decodeAlphaBitFields(const TBitmap& stored) {
+  const int width = stored.width();
+  const int height = stored.height();
+  const RowOrder order = stored.rowOrder();
+  const std::uint64_t stride =
+      TBitmap::rowStride(static_cast<std::uint64_t>(width), TBitmap::kDisplayBitsPerPixel);
+  PixelRows display(static_cast<std::size_t>(stride * static_cast<std::uint64_t>(height)));
+  stored.withPixelReader([&](const auto& pixels) {
+    for (int y = 0; y < height; ++y) {
+      const std::ptrdiff_t storedRow = order == RowOrder::TopDown ? y : height - 1 - y;
+      std::uint8_t* out = display.data() + storedRow * static_cast<std::ptrdiff_t>(stride);
+      for (int x = 0; x < width; ++x) storePixel(out + 4 * x, bgrxOf(pixels.read(x, y)));
+    }
+  });
+  auto format = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
+                                                    stored.format().colorTable());
+  TBitmap decoded(width, height, std::move(format), order, std::move(display));
+  decoded.setFileFields(stored.fileFields());
+  return decoded;
+}
+
+// Run-length data decodes into the display's depth: biSizeImage bytes of
+// `pixelData`, or all of it when that is 0. Pixels the data skips show
+// colour index 0, as they would in a file whose rows were all zero bytes.
+TBitmap decodeRunLength(std::span<const std::uint8_t> pixelData, Dib& dib) {
+  const std::uint64_t claimed = dib.header.imageSize != 0 ? dib.header.imageSize : pixelData.size();
+  const auto data = pixelData.first(static_cast<std::size_t>(std::min<std::uint64_t>(claimed, pixelData.size())));
+
+  // Indexes past the table read as black, as in uncompressed files.
+  std::array<std::uint32_t, 256> colors{};
+  for (std::size_t index = 0; index < colors.size() && index < dib.colorTable.size(); ++index) {
+    colors[index] = bgrxOf(dib.colorTable[index]);
+  }
+  const std::uint64_t stride = TBitmap::rowStride(dib.width, TBitmap::kDisplayBitsPerPixel);
+  PixelRows rows(static_cast<std::size_t>(stride * dib.height));
+  const std::uint32_t background = dib.encoding == Encoding::Rle24 ? 0 : colors[0];
+  RleDecoder(dib.encoding, colors, background, dib.width, dib.height, rows).decode(data);
+
+  auto format = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
+                                                    std::move(dib.colorTable));
+  TBitmap bitmap(dib.intWidth(), dib.intHeight(), std::move(format), RowOrder::BottomUp,
+                 std::move(rows));
+  bitmap.setFileFields(fileFieldsOf(dib.header));
+  return bitmap;
+}
+
+// The last stage: rows, alpha bit fields or run-length data. `pixelData` is
+// the source from the pixel offset to its end, which only decoding reads.
+TBitmap readPixels(const ByteSource& source, Dib dib, std::span<const std::uint8_t> pixelData) {
+  switch (dib.encoding) {
+    case Encoding::Rows:
+      return readStoredRows(source, dib);
+    case Encoding::AlphaBitFields:
+      return decodeAlphaBitFields(readStoredRows(source, dib));
+    default:
+      return decodeRunLength(pixelData, dib);
+  }
+}
+
+// A DIB's info and pixel data back to back, read without copying them
+// together.
+class DibSource final : public ByteSource {
+ public:
+  DibSource(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits)
+      : m_info(info), m_bits(bits) {}
+  std::uint64_t size() const override { return m_info.size() + m_bits.size(); }
+  void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset < m_info.size()) {
+      const std::size_t fromInfo = std::min(out.size(), m_info.size() - static_cast<std::size_t>(offset));
+      std::memcpy(out.data(), m_info.data() + offset, fromInfo);
+      out = out.subspan(fromInfo);
+      offset = m_info.size();
+    }
+    if (!out.empty()) std::memcpy(out.data(), m_bits.data() + (offset - m_info.size()), out.size());
+  }
+
+ private:
+  std::span<const std::uint8_t> m_info;
+  std::span<const std::uint8_t> m_bits;
+};
+
 }  // namespace
 
 TBitmap readBmp(const ByteSource& file) {
-  const std::uint64_t fileSize = file.size();
-  if (fileSize == 0) {
+  if (file.size() == 0) {
     // No header was read: say so to whoever asks what the file held.
     TBitmap empty;
     BitmapFileFields fields;
@@ -343,167 +484,22 @@ TBitmap readBmp(const ByteSource& file) {
     empty.setFileFields(fields);
     return empty;
   }
-  if (fileSize < kFileHeaderSize) streamReadError();
-
-  // BITMAPFILEHEADER: "BM", bfSize (not trusted: files get it wrong, and the
-  // file's real size is known), two reserved words, bfOffBits.
-  const auto front = file.bytesAt(0, kFileHeaderSize + 4);
-  ByteReader fileHeader(front);
-  if (fileHeader.u8() != 'B' || fileHeader.u8() != 'M') notValid();
-  fileHeader.skip(8);
-  const std::uint64_t pixelOffset = fileHeader.u32();
-  const std::uint32_t headerSize = fileHeader.u32();
-  // Below 40 bytes only the core header (12) and shortened OS/2 2.x headers
-  // (16 and up) exist.
-  if (headerSize < kCoreHeaderSize) notValid();
-  if (headerSize > kCoreHeaderSize && headerSize < kShortestOs2Header) notValid();
-
-  const BitmapHeader header = readHeader(file, headerSize);
-  if (header.planes != 1) notValid();
-  if (header.width <= 0) notValid();
-  if (header.height == 0) notValid();
-  const std::uint64_t width = static_cast<std::uint64_t>(header.width);
-  const std::uint64_t height =
-      static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
-  const RowOrder order = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
-
-  const Encoding encoding = encodingOf(header);
-  const bool runLength =
-      encoding == Encoding::Rle8 || encoding == Encoding::Rle4 || encoding == Encoding::Rle24;
-  // Run-length data is always stored bottom row first.
-  if (runLength && order == RowOrder::TopDown) notValid();
-  // Every encoding but plain rows decodes into the display's depth and
-  // keeps the whole file for saving.
-  const bool decodes = encoding != Encoding::Rows;
-  const int depth = header.bitsPerPixel;
-  // A picture too large to hold fails before anything is allocated for it.
-  if (!fitsPictureLimits(width, height, depth)) notValid();
-  if (decodes && !fitsPictureLimits(width, height, TBitmap::kDisplayBitsPerPixel)) notValid();
-  if (decodes && fileSize > kMaxWholeFileBytes) notValid();
-  const std::uint64_t fileStride = TBitmap::rowStride(width, depth);
-  const std::uint64_t heldStride =
-      decodes ? TBitmap::rowStride(width, TBitmap::kDisplayBitsPerPixel) : fileStride;
-
-  // Bit-field masks follow a header shorter than 52 bytes and lie inside a
-  // longer one. Files without masks read through their depth's implicit ones.
-  std::uint64_t position = kFileHeaderSize + headerSize;
-  std::optional<ColorMasks> masks;
-  if (header.compression == kBiBitFields || encoding == Encoding::AlphaBitFields) {
-    if (headerSize >= kHeaderWithMasks) {
-      masks = header.masks;
-    } else {
-      const std::uint64_t maskBytes = encoding == Encoding::AlphaBitFields ? 16 : 12;
-      const auto bytes = file.bytesAt(position, maskBytes);
-      ByteReader fields(bytes);
-      ColorMasks read;
-      read.red = fields.u32();
-      read.green = fields.u32();
-      read.blue = fields.u32();
-      if (maskBytes == 16) fields.skip(4);  // the alpha mask: pictures here have no alpha
-      masks = read;
-      position += maskBytes;
-    }
-    if (!isContiguous(masks->red) || !isContiguous(masks->green) || !isContiguous(masks->blue))
-      notValid();
-    // A bit belongs to one channel at most; masks that share bits are damage.
-    if ((masks->red & masks->green) != 0) notValid();
-    if ((masks->red & masks->blue) != 0) notValid();
-    if ((masks->green & masks->blue) != 0) notValid();
-  }
-
-  // The colour table: biClrUsed entries, or the depth's full table when that
-  // is 0. A core header has no such field, and its writers may leave out
-  // the end of the table: its size is what lies before the rows, at most
-  // the depth's. The file must hold the table it claims.
-  const bool core = header.kind == HeaderKind::Core;
-  const std::uint64_t entrySize = core ? 3 : 4;
-  const std::uint64_t fullTable = depth <= 8 ? std::uint64_t{1} << depth : 0;
-  const std::uint64_t spaceBeforeRows =
-      pixelOffset > position ? (pixelOffset - position) / entrySize : 0;
-  const std::uint64_t declaredEntries = core ? std::min(fullTable, spaceBeforeRows)
-                                        : header.colorsUsed != 0 ? header.colorsUsed
-                                                                 : fullTable;
-  if (position + declaredEntries * entrySize > fileSize) streamReadError();
-  if (declaredEntries > kMaxColorTableEntries) notValid();
-  // The rows start where bfOffBits says, never inside the headers nor past
-  // the file's end. A file that ends right there holds no rows: it reads
-  // like any other short file.
-  if (pixelOffset < position || pixelOffset > fileSize) notValid();
-  // Entries that reach into the pixel rows are not colours: a writer that
-  // left out part of the table still points bfOffBits past the part it wrote.
-  const std::uint64_t entries = std::min(declaredEntries, spaceBeforeRows);
-  std::vector<TColor> colorTable = readColorTable(file, position, entries, entrySize);
-
-  BitmapFileFields fields;
-  fields.headerSize = headerSize;
-  fields.compression = header.compression;
-  fields.bitsPerPixel = depth;
-  fields.xPixelsPerMeter = header.xPixelsPerMeter;
-  fields.yPixelsPerMeter = header.yPixelsPerMeter;
-  fields.colorsImportant = header.colorsImportant;
-
-  // The pixel data: biSizeImage bytes, or all the rows when that is 0, and
-  // never more than the file still holds.
-  const std::uint64_t available = fileSize - pixelOffset;
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-
-  if (encoding == Encoding::Rows || encoding == Encoding::AlphaBitFields) {
-    // An image size above what the rows need is ignored: the rows' size is
-    // known from the header, and the extra bytes are not pixels.
-    const std::uint64_t rowBytes = fileStride * height;
-    const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : rowBytes;
-    const std::uint64_t present = std::min({rowBytes, claimed, available});
-    PixelRows rows(static_cast<std::size_t>(rowBytes));
-    file.readAt(pixelOffset, std::span(rows).first(static_cast<std::size_t>(present)));
-    auto format = std::make_shared<const PixelFormat>(depth, masks, std::move(colorTable));
-    TBitmap bitmap(w, h, format, order, std::move(rows));
-    bitmap.setFileFields(fields);
-    if (encoding == Encoding::Rows) return bitmap;
-
-    // Alpha bit fields: the colours through the red, green and blue masks,
-    // held in the display's depth like any other compression.
-    PixelRows display(static_cast<std::size_t>(heldStride * height));
-    bitmap.withPixelAccess([&](const auto& pixels) {
-      for (int y = 0; y < h; ++y) {
-        const std::ptrdiff_t storedRow = order == RowOrder::TopDown ? y : h - 1 - y;
-        std::uint8_t* out = display.data() + storedRow * static_cast<std::ptrdiff_t>(heldStride);
-        for (int x = 0; x < w; ++x) storePixel(out + 4 * x, bgrxOf(pixels.read(x, y)));
-      }
-    });
-    auto displayFormat = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel,
-                                                             std::nullopt, format->colorTable());
-    TBitmap decoded(w, h, std::move(displayFormat), order, std::move(display));
-    decoded.setFileFields(fields);
-    decoded.setEncodedFile(
-        std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, fileSize)));
-    return decoded;
-  }
-
-  // Run-length data decodes into the display's depth. Pixels the data skips
-  // show colour index 0, as they would in a file whose rows were all zero
-  // bytes.
-  auto wholeFile = std::make_shared<std::vector<std::uint8_t>>(file.bytesAt(0, fileSize));
-  const std::uint64_t claimed = header.imageSize != 0 ? header.imageSize : available;
-  const auto data = std::span<const std::uint8_t>(*wholeFile)
-                        .subspan(static_cast<std::size_t>(pixelOffset),
-                                 static_cast<std::size_t>(std::min(claimed, available)));
-
-  // Indexes past the table read as black, as in uncompressed files.
-  std::array<std::uint32_t, 256> colors{};
-  for (std::size_t index = 0; index < colors.size() && index < colorTable.size(); ++index) {
-    colors[index] = bgrxOf(colorTable[index]);
-  }
-  PixelRows rows(static_cast<std::size_t>(heldStride * height));
-  RleDecoder(encoding, colors, encoding == Encoding::Rle24 ? 0 : colors[0], width, height, rows)
-      .decode(data);
-
-  auto format = std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
-                                                    std::move(colorTable));
-  TBitmap bitmap(w, h, std::move(format), RowOrder::BottomUp, std::move(rows));
-  bitmap.setFileFields(fields);
+  const std::uint64_t pixelOffset = readFileHeader(file);
+  const BitmapHeader header = bmp_format::readBitmapHeader(file, kFileHeaderSize);
+  Dib dib = readDibInfo(file, header, kFileHeaderSize, pixelOffset);
+  if (!dib.decodes()) return readPixels(file, std::move(dib), {});
+  // A decoded file keeps its bytes: saving writes them back unchanged.
+  auto wholeFile = std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, file.size()));
+  TBitmap bitmap =
+      readPixels(file, std::move(dib), std::span(*wholeFile).subspan(static_cast<std::size_t>(pixelOffset)));
   bitmap.setEncodedFile(std::move(wholeFile));
   return bitmap;
 }
 
 TBitmap readBmp(std::span<const std::uint8_t> file) { return readBmp(MemoryByteSource(file)); }
+
+TBitmap readDibBitmap(const BitmapHeader& header, std::span<const std::uint8_t> info,
+                      std::span<const std::uint8_t> bits) {
+  const DibSource source(info, bits);
+  return readPixels(source, readDibInfo(source, header, 0, info.size()), bits);
+}

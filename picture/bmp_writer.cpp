@@ -1,12 +1,13 @@
 #include "picture/bmp_writer.h"
 
+#include "picture/bmp_format.h"
+
 #include <cstdint>
 
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiBitFields = 3;
+using bmp_format::Compression;
+using bmp_format::kFileHeaderSize;
 
 class HeadWriter {
  public:
@@ -48,13 +49,13 @@ void writeColor(HeadWriter& out, TColor color, bool withReserved) {
 // black, which its pixels never index.
 FileContent coreFile(const TBitmap& bitmap) {
   const int depth = bitmap.bitsPerPixel();
-  const std::size_t entries = depth <= 8 ? std::size_t{1} << depth : 0;
+  const auto entries = static_cast<std::size_t>(bmp_format::fullColorTable(depth));
   const std::uint64_t pixelOffset = kFileHeaderSize + bitmap.fileFields().headerSize + 3 * entries;
   FileContent content;
   content.head.reserve(static_cast<std::size_t>(pixelOffset));
   HeadWriter out(content.head);
   writeFileHeader(out, pixelOffset + bitmap.rows().size(), pixelOffset);
-  out.u32(BitmapFileFields::kCoreHeaderSize);
+  out.u32(bmp_format::kCoreHeaderSize);
   out.u16(static_cast<std::uint32_t>(bitmap.width()));
   out.u16(static_cast<std::uint32_t>(bitmap.height()));
   out.u16(1);
@@ -77,9 +78,10 @@ FileContent infoFile(const TBitmap& bitmap) {
   // whose rows began right after its header has none, and every pixel of it
   // reads black; it gets the depth's table in black, which reads the same.
   const int depth = bitmap.bitsPerPixel();
-  const std::size_t entries = table.empty() && depth <= 8 ? std::size_t{1} << depth : table.size();
-  const std::uint64_t pixelOffset =
-      kFileHeaderSize + BitmapFileFields::kInfoHeaderSize + (masks ? 12 : 0) + 4 * entries;
+  const std::size_t entries =
+      table.empty() ? static_cast<std::size_t>(bmp_format::fullColorTable(depth)) : table.size();
+  const std::uint64_t pixelOffset = kFileHeaderSize + bmp_format::kInfoHeaderSize +
+                                    (masks ? bmp_format::kMaskBytes : 0) + 4 * entries;
   const std::uint64_t rowBytes = bitmap.rows().size();
 
   FileContent content;
@@ -87,14 +89,14 @@ FileContent infoFile(const TBitmap& bitmap) {
   HeadWriter out(content.head);
   writeFileHeader(out, pixelOffset + rowBytes, pixelOffset);
   // BITMAPINFOHEADER
-  out.u32(BitmapFileFields::kInfoHeaderSize);
+  out.u32(bmp_format::kInfoHeaderSize);
   out.u32(static_cast<std::uint32_t>(bitmap.width()));
   const std::int32_t height =
       bitmap.rowOrder() == RowOrder::TopDown ? -bitmap.height() : bitmap.height();
   out.u32(static_cast<std::uint32_t>(height));
   out.u16(1);
   out.u16(static_cast<std::uint32_t>(depth));
-  out.u32(masks ? kBiBitFields : kBiRgb);
+  out.u32(static_cast<std::uint32_t>(masks ? Compression::BitFields : Compression::Rgb));
   out.u32(static_cast<std::uint32_t>(rowBytes));
   out.u32(static_cast<std::uint32_t>(fields.xPixelsPerMeter));
   out.u32(static_cast<std::uint32_t>(fields.yPixelsPerMeter));

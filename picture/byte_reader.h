@@ -1,15 +1,14 @@
 #pragma once
 
-#include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 // Little-endian fields read in order from bytes that may end too early. A
-// field that the bytes do not hold fails with "Stream read error", so a file
-// cut inside its header, masks or colour table reports just that.
+// field that the bytes do not hold is a short read, so a file cut inside its
+// header, masks or colour table reports just that.
 class ByteReader {
  public:
   explicit ByteReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
@@ -31,7 +30,7 @@ class ByteReader {
   std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
 
   std::span<const std::uint8_t> take(std::size_t count) {
-    if (count > remaining()) throw CommandError(std::string(kStreamReadError));
+    if (count > remaining()) throw ShortRead();
     const auto bytes = m_bytes.subspan(m_position, count);
     m_position += count;
     return bytes;

@@ -1,6 +1,7 @@
 #include "picture/file_io.h"
 
 #include "picture/messages.h"
+#include "picture/short_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,7 +109,7 @@ void InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const 
     const ssize_t count = ::pread(m_descriptor, out.data(), out.size(), static_cast<off_t>(offset));
     if (count < 0 && errno == EINTR) continue;
     // An error, or the file got shorter since it was opened.
-    if (count <= 0) throw CommandError(std::string(kStreamReadError));
+    if (count <= 0) throw ShortRead();
     out = out.subspan(static_cast<std::size_t>(count));
     offset += static_cast<std::uint64_t>(count);
   }

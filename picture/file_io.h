@@ -14,7 +14,7 @@ std::string systemErrorText(int errorNumber);
 
 // A file opened for reading, whose bytes are fetched by range. Opening fails
 // with "Cannot open file "<path>". <system text>"; a read that fails or
-// finds the file shorter than it was fails with "Stream read error".
+// finds the file shorter than it was is a short read.
 class InputFile final : public ByteSource {
  public:
   explicit InputFile(const std::string& path);

@@ -3,33 +3,21 @@
 #include <algorithm>
 #include <vector>
 
-#include "picture/byte_reader.h"
+#include "picture/bmp_format.h"
+#include "picture/byte_source.h"
 #include "picture/dib_reader.h"
 #include "picture/messages.h"
 #include "picture/png_decoder.h"
-
-namespace {
-
-constexpr std::size_t kHeightOffset = 8;
-constexpr std::size_t kImageSizeOffset = 20;
-
-void set32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (std::size_t byte = 0; byte < 4; ++byte)
-    bytes[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
-}
-
-}  // namespace
+#include "picture/short_read.h"
 
 std::optional<RgbaImage> decodeIconImage(const TIcon& icon) {
   const std::span<const std::uint8_t> bytes = icon.shownBytes();
   if (icon.shown.coding == IconImage::Coding::Png) return decodePng(bytes);
-  std::uint32_t headerSize = 0;
-  std::uint32_t colorsUsed = 0;
+  bmp_format::BitmapHeader header;
   try {
-    ByteReader header(bytes);
-    headerSize = header.u32();
-    header.skip(28);
-    colorsUsed = header.u32();
+    header = bmp_format::readBitmapHeader(MemoryByteSource(bytes), 0);
+  } catch (const ShortRead&) {
+    return std::nullopt;
   } catch (const CommandError&) {
     return std::nullopt;
   }
@@ -37,21 +25,20 @@ std::optional<RgbaImage> decodeIconImage(const TIcon& icon) {
   const int width = icon.shown.width;
   const int height = icon.shown.height;
   const int depth = icon.shown.bitsPerPixel;
-  const std::uint64_t entries = colorsUsed != 0 ? colorsUsed : depth <= 8 ? 1u << depth : 0;
-  const std::uint64_t infoSize = headerSize + entries * 4;
+  const std::uint64_t infoSize = bmp_format::bitmapInfoSize(header);
   const std::uint64_t colorBytes = TBitmap::rowStride(static_cast<std::uint64_t>(width), depth) *
                                    static_cast<std::uint64_t>(height);
   if (infoSize + colorBytes > bytes.size()) return std::nullopt;
 
   // The header's height counts the colour rows and the mask rows; the
-  // colours alone are a bitmap of half that height.
-  std::vector<std::uint8_t> info(bytes.begin(),
-                                 bytes.begin() + static_cast<std::ptrdiff_t>(infoSize));
-  set32(info, kHeightOffset, static_cast<std::uint32_t>(height));
-  set32(info, kImageSizeOffset, 0);
+  // colours alone are a bitmap of half that height, whose size the header's
+  // biSizeImage does not give.
+  header.height = height;
+  header.imageSize = 0;
+  const auto info = bytes.first(static_cast<std::size_t>(infoSize));
   const auto colorRows =
       bytes.subspan(static_cast<std::size_t>(infoSize), static_cast<std::size_t>(colorBytes));
-  const std::optional<TBitmap> colors = readDib(info, colorRows);
+  const std::optional<TBitmap> colors = readDib(header, info, colorRows);
   if (!colors) return std::nullopt;
 
   bool hasAlpha = false;

@@ -1,9 +1,12 @@
 #include "picture/icon_reader.h"
 
+#include "picture/bmp_format.h"
 #include "picture/byte_reader.h"
+#include "picture/byte_source.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
 #include "picture/png_decoder.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +19,6 @@ namespace {
 constexpr std::uint16_t kIconType = 1;
 constexpr std::size_t kDirectoryHeaderSize = 6;
 constexpr std::size_t kDirectoryEntrySize = 16;
-constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // The most bytes that checking one icon's PNG-coded images may read and
 // decompress: the largest image allowed, at 16 bits for each of four
@@ -79,36 +81,31 @@ std::optional<IconImage> pngImage(std::span<const std::uint8_t> bytes) {
 // and the AND-mask rows, its colour table, and all its colour rows. A mask
 // cut short is tolerated: what it lacks shows as opaque.
 std::optional<IconImage> bmpImage(std::span<const std::uint8_t> bytes) {
+  bmp_format::BitmapHeader header;
   try {
-    ByteReader fields(bytes);
-    const std::uint32_t headerSize = fields.u32();
-    const std::int32_t width = fields.i32();
-    const std::int32_t doubledHeight = fields.i32();
-    const std::uint16_t planes = fields.u16();
-    const std::uint16_t depth = fields.u16();
-    const std::uint32_t compression = fields.u32();
-    fields.skip(12);  // image size, resolution
-    const std::uint32_t colorsUsed = fields.u32();
-    if (headerSize < kInfoHeaderSize) return std::nullopt;
-    if (planes != 1) return std::nullopt;
-    if (!PixelFormat::isSupportedDepth(depth)) return std::nullopt;
-    if (compression != 0) return std::nullopt;
-    if (width <= 0 || doubledHeight < 2) return std::nullopt;
-    const std::uint64_t height = static_cast<std::uint64_t>(doubledHeight) / 2;
-    if (!fitsTheLimits(static_cast<std::uint64_t>(width), height)) return std::nullopt;
-    const std::uint64_t tableEntries = colorsUsed != 0 ? colorsUsed : depth <= 8 ? 1u << depth : 0;
-    const std::uint64_t colorRows =
-        TBitmap::rowStride(static_cast<std::uint64_t>(width), depth) * height;
-    if (headerSize + tableEntries * 4 + colorRows > bytes.size()) return std::nullopt;
-    IconImage image;
-    image.coding = IconImage::Coding::Bmp;
-    image.width = width;
-    image.height = static_cast<int>(height);
-    image.bitsPerPixel = depth;
-    return image;
-  } catch (const CommandError&) {
+    header = bmp_format::readBitmapHeader(MemoryByteSource(bytes), 0);
+  } catch (const ShortRead&) {
     return std::nullopt;  // the header itself is cut short
+  } catch (const CommandError&) {
+    return std::nullopt;  // no header has its size
   }
+  const int depth = header.bitsPerPixel;
+  if (header.size < bmp_format::kInfoHeaderSize) return std::nullopt;
+  if (header.planes != 1) return std::nullopt;
+  if (!PixelFormat::isSupportedDepth(depth)) return std::nullopt;
+  if (header.compression != bmp_format::Compression::Rgb) return std::nullopt;
+  if (header.width <= 0 || header.height < 2) return std::nullopt;
+  const std::uint64_t width = static_cast<std::uint64_t>(header.width);
+  const std::uint64_t height = static_cast<std::uint64_t>(header.height) / 2;
+  if (!fitsTheLimits(width, height)) return std::nullopt;
+  const std::uint64_t colorRows = TBitmap::rowStride(width, depth) * height;
+  if (bmp_format::bitmapInfoSize(header) + colorRows > bytes.size()) return std::nullopt;
+  IconImage image;
+  image.coding = IconImage::Coding::Bmp;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.bitsPerPixel = depth;
+  return image;
 }
 
 bool showsMore(const IconImage& candidate, const IconImage& best) {

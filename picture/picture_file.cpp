@@ -7,6 +7,7 @@
 #include "picture/limits.h"
 #include "picture/messages.h"
 #include "picture/metafile_reader.h"
+#include "picture/short_read.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,9 +36,7 @@ PictureKind kindOf(const std::string& path) {
   throw CommandError(unknownExtensionMessage(extension));
 }
 
-}  // namespace
-
-TPicture loadPictureFile(const std::string& path) {
+TPicture readPictureFile(const std::string& path) {
   const PictureKind kind = kindOf(path);
   const InputFile file(path);
   switch (kind) {
@@ -51,6 +50,17 @@ TPicture loadPictureFile(const std::string& path) {
   }
   return TPicture(readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
       file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid))));
+}
+
+}  // namespace
+
+TPicture loadPictureFile(const std::string& path) {
+  try {
+    return readPictureFile(path);
+  } catch (const ShortRead&) {
+    // The readers' own signal becomes the user's message here, once.
+    throw CommandError(std::string(kStreamReadError));
+  }
 }
 
 void savePictureFile(const TPicture& picture, const std::string& path) {

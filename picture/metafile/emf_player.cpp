@@ -9,6 +9,7 @@
 #include "picture/dib_reader.h"
 #include "picture/metafile/device_context.h"
 #include "picture/metafile/text_encoding.h"
+#include "picture/short_read.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ Transform transformFrom(ByteReader& fields) {
 // holds before anything is allocated.
 std::vector<PointF> points(ByteReader& fields, std::uint64_t count, bool wide) {
   if (count * (wide ? 8 : 4) > fields.remaining())
-    throw CommandError(std::string(kStreamReadError));
+    throw ShortRead();
   std::vector<PointF> read;
   read.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t index = 0; index < count; ++index)
@@ -194,7 +195,7 @@ void polyDraw(ByteReader& fields, bool wide, DeviceContext& context) {
 // RGNDATA: a 32-byte header whose third field counts the rectangles, then
 // the rectangles.
 std::vector<Box> regionRectangles(ByteReader& fields, std::uint32_t dataSize) {
-  if (dataSize > fields.remaining()) throw CommandError(std::string(kStreamReadError));
+  if (dataSize > fields.remaining()) throw ShortRead();
   ByteReader region(fields.take(dataSize));
   region.skip(8);
   const std::uint32_t count = region.u32();
@@ -727,7 +728,7 @@ void playEnhancedMetafile(std::span<const std::uint8_t> bytes, int width, int he
     if (type != kHeader) {
       try {
         play(record, type, context);
-      } catch (const CommandError&) {
+      } catch (const ShortRead&) {
         // The record is shorter than its fields: it is passed over.
       }
     }

@@ -7,6 +7,7 @@
 #include "picture/dib_reader.h"
 #include "picture/metafile/device_context.h"
 #include "picture/metafile/text_encoding.h"
+#include "picture/short_read.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ Box boxReversed(ByteReader& fields) {
 }
 
 std::vector<PointF> points(ByteReader& fields, std::uint64_t count) {
-  if (count * 4 > fields.remaining()) throw CommandError(std::string(kStreamReadError));
+  if (count * 4 > fields.remaining()) throw ShortRead();
   std::vector<PointF> read;
   read.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t index = 0; index < count; ++index) read.push_back(pointXY(fields));
@@ -528,7 +529,7 @@ void playWindowsMetafile(std::span<const std::uint8_t> bytes, int width, int hei
     ByteReader fields(records.subspan(at + kRecordHeaderSize, size - kRecordHeaderSize));
     try {
       play(fields, record->function, record->words, context);
-    } catch (const CommandError&) {
+    } catch (const ShortRead&) {
       // The record is shorter than its fields: it is passed over.
     }
     at += size;

@@ -205,6 +205,25 @@ TEST(BitmapCopyTest, CopiesShareRowsUntilEitherIsWritten) {
   EXPECT_EQ(copy.pixel(0, 0), clBlack);
 }
 
+// A reader of a shared bitmap that still keeps its file leaves both as
+// they were, whatever it reads.
+TEST(BitmapCopyTest, TheReaderNeitherCopiesRowsNorForgetsTheFile) {
+  const TBitmap original = twoByTwo();
+  TBitmap copy = original;
+  copy.setEncodedFile(std::make_shared<const std::vector<std::uint8_t>>(3, 0));
+  const TBitmap& readOnly = copy;
+  readOnly.withPixelReader([](const auto& pixels) {
+    EXPECT_EQ(pixels.width(), 2);
+    EXPECT_EQ(pixels.height(), 2);
+    EXPECT_EQ(pixels.read(0, 0), kRed);
+    EXPECT_EQ(pixels.read(1, 1), clWhite);
+    EXPECT_EQ(pixels.read(2, 0), kNoColor);
+  });
+  EXPECT_TRUE(copy.sharesRowsWith(original));
+  EXPECT_TRUE(copy.encodedFile());
+  TBitmap().withPixelReader([](const auto& pixels) { EXPECT_EQ(pixels.read(0, 0), kNoColor); });
+}
+
 TEST(BitmapCopyTest, WritingTheOriginalLeavesTheCopy) {
   TBitmap original = twoByTwo();
   const TBitmap copy = original;
