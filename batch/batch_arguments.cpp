@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <map>
 
 namespace {
 
@@ -13,6 +15,16 @@ std::uint64_t parseSeed(std::string_view text) {
                      std::string(text) + "'");
   }
   return seed;
+}
+
+unsigned parseJobs(std::string_view text) {
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs == 0 || jobs > kMaxJobs) {
+    throw UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
+                     ", not '" + std::string(text) + "'");
+  }
+  return jobs;
 }
 
 // The value after an option; any text is a value, also one starting with '-'
@@ -79,11 +91,44 @@ InfoRequest parseInfoArguments(std::span<const std::string_view> files) {
 
 enum class Job { Run, Render };
 
-// An input, an output and, for a run, the steps and the seed.
+// The folder must be there before any picture runs: a mistyped name would
+// otherwise fail every picture, one message each.
+void checkOutputFolder(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (!std::filesystem::exists(status)) {
+    throw UsageError("-O needs an existing folder, and '" + folder + "' does not exist");
+  }
+  if (!std::filesystem::is_directory(status)) {
+    throw UsageError("-O needs an existing folder, and '" + folder + "' is not a folder");
+  }
+}
+
+// Each picture is written under its input's file name, so two inputs of the
+// same name would overwrite each other: refused before anything runs.
+void checkOutputNames(std::span<const std::string> inputs, const std::string& folder) {
+  std::map<std::string, const std::string*> inputByName;
+  for (const std::string& input : inputs) {
+    const std::string name = std::filesystem::path(input).filename().string();
+    if (name.empty() || name == "." || name == "..") {
+      throw UsageError("'" + input + "' ends in no file name to write under in -O " + folder);
+    }
+    const auto [named, added] = inputByName.emplace(name, &input);
+    if (!added) {
+      throw UsageError(*named->second + " and " + input + " would both be written as " +
+                       (std::filesystem::path(folder) / name).string());
+    }
+  }
+}
+
+// An input, an output and, for a run, the steps and the seed; or, with -O,
+// any number of inputs and the folder to write them into.
 BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job job) {
   const bool render = job == Job::Render;
   std::vector<std::string_view> inputs;
   std::optional<std::string_view> output;
+  std::optional<std::string_view> folder;
+  std::optional<unsigned> jobs;
   RunRequest run;
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -95,6 +140,12 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     } else if (argument == "-o") {
       if (output) throw UsageError("-o is given twice");
       output = valueOf(arguments, at);
+    } else if (argument == "-O" && !render) {
+      if (folder) throw UsageError("-O is given twice");
+      folder = valueOf(arguments, at);
+    } else if (argument == "--jobs" && !render) {
+      if (jobs) throw UsageError("--jobs is given twice");
+      jobs = parseJobs(valueOf(arguments, at));
     } else if (argument == "--seed" && !render) {
       if (run.seed) throw UsageError("--seed is given twice");
       run.seed = parseSeed(valueOf(arguments, at));
@@ -109,9 +160,25 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
       inputs.push_back(argument);
     }
   }
-  if (inputs.size() != 1)
-    throw UsageError(inputs.empty() ? "no input file" : "more than one input file");
-  if (!output) throw UsageError("no output file (-o OUTPUT)");
+  if (inputs.empty()) throw UsageError("no input file");
+  if (output && folder) throw UsageError("-o and -O cannot both be given");
+  if (folder) {
+    checkEveryColorIsUsed(run.steps);
+    ManyRunRequest many{{inputs.begin(), inputs.end()}, std::move(run.steps), std::string(*folder),
+                        run.seed, jobs};
+    checkOutputFolder(many.folder);
+    checkOutputNames(many.inputs, many.folder);
+    return many;
+  }
+  if (inputs.size() != 1) {
+    throw UsageError(render ? "more than one input file"
+                            : "more than one input file for -o (-O FOLDER takes several)");
+  }
+  if (!output) {
+    throw UsageError(render ? "no output file (-o OUTPUT)"
+                            : "no output file (-o OUTPUT) or folder (-O FOLDER)");
+  }
+  if (jobs) throw UsageError("--jobs is for -O FOLDER, which runs several pictures at once");
   if (render) return RenderRequest{std::string(inputs[0]), std::string(*output)};
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
@@ -136,6 +203,7 @@ std::string usageText() {
   std::string text =
       "Usage:\n"
       "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N]\n"
+      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] INPUT ...\n"
       "  dapplix-batch --info FILE ...\n"
       "  dapplix-batch --render FILE -o OUTPUT.bmp\n"
       "  dapplix-batch [STEP ...] -o OUTPUT [--seed N] -- INPUT\n"
@@ -158,6 +226,14 @@ std::string usageText() {
       "version to the next. A --colour that no --frame step after it uses is\n"
       "refused, as it would change nothing.\n"
       "\n"
+      "-O FOLDER runs the steps on every INPUT, each as if alone, and writes it\n"
+      "into FOLDER under the input's own file name; two inputs of the same name\n"
+      "are refused. As many pictures run at once as the machine has cores, or\n"
+      "--jobs N. With --seed N, the input at place k (0 for the first) comes out\n"
+      "as -o gives it with --seed S, S being output k of SplitMix64 started at N\n"
+      "(counting from 0), so the files are the same whatever --jobs is.\n"
+      "A picture that fails is reported as INPUT: message, and the others go on.\n"
+      "\n"
       "-- ends the options: every argument after it is a file, so that a name\n"
       "starting with - can be given (dapplix-batch -o out.bmp -- -x.bmp).\n"
       "\n"
@@ -166,7 +242,7 @@ std::string usageText() {
       "--render writes every pixel's colour as read, as a 24-bit BMP file; an icon\n"
       "or a metafile is drawn as the window shows it, over the button-face colour.\n"
       "\n"
-      "Exit status: 0 done, 1 a command failed (its message on standard error),\n"
-      "2 the command line was not understood.\n";
+      "Exit status: 0 done, 1 a command failed (its message on standard error;\n"
+      "with -O, a picture failed), 2 the command line was not understood.\n";
   return text;
 }

@@ -22,6 +22,18 @@ struct RunRequest {
   std::string output;
   std::optional<std::uint64_t> seed;
 };
+// --jobs takes at most this many; more threads than pictures never run.
+inline constexpr unsigned kMaxJobs = 256;
+
+// Several pictures, each run as a RunRequest of its own and written into
+// `folder` under its input's file name.
+struct ManyRunRequest {
+  std::vector<std::string> inputs;
+  std::vector<StepCall> steps;
+  std::string folder;
+  std::optional<std::uint64_t> seed;
+  std::optional<unsigned> jobs;  // pictures run at once; the machine's cores when not given
+};
 struct InfoRequest {
   std::vector<std::string> files;
 };
@@ -30,7 +42,8 @@ struct RenderRequest {
   std::string output;
 };
 struct HelpRequest {};
-using BatchRequest = std::variant<HelpRequest, RunRequest, InfoRequest, RenderRequest>;
+using BatchRequest =
+    std::variant<HelpRequest, RunRequest, ManyRunRequest, InfoRequest, RenderRequest>;
 
 // A command line that does not say what to do. Its text says why.
 class UsageError : public std::runtime_error {
@@ -39,6 +52,6 @@ class UsageError : public std::runtime_error {
 };
 
 // Reads the arguments after the program's name; a line that does not say
-// what to do throws UsageError.
+// what to do throws UsageError. An -O folder must exist when the line is read.
 BatchRequest parseBatchArguments(std::span<const std::string_view> arguments);
 std::string usageText();

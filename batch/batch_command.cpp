@@ -3,6 +3,7 @@
 #include "batch/batch_info.h"
 #include "batch/batch_render.h"
 #include "batch/batch_run.h"
+#include "batch/many_run.h"
 
 #include <ostream>
 
@@ -15,6 +16,8 @@ int runBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
     output << usageText();
   } else if (const auto* run = std::get_if<RunRequest>(&request)) {
     done = runSteps(*run, errors, errorsIsTerminal);
+  } else if (const auto* many = std::get_if<ManyRunRequest>(&request)) {
+    done = runMany(*many, errors, errorsIsTerminal);
   } else if (const auto* info = std::get_if<InfoRequest>(&request)) {
     done = runInfo(*info, output);
   } else {

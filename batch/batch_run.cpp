@@ -5,18 +5,19 @@
 #include "session/session.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
 
 // Shows the gauge as a line on a terminal, rewritten in place.
-class ProgressLine final : public ProgressSink {
+class ProgressLine final : public StepProgress {
  public:
-  ProgressLine(std::ostream& out, bool enabled) : m_out(out), m_enabled(enabled) {}
+  explicit ProgressLine(std::ostream& out) : m_out(out) {}
+  ~ProgressLine() override { clear(); }
 
-  void setLabel(std::string_view label) { m_label = label; }
+  void stepStarted(std::string_view step) override { m_label = step; }
   void progressChanged(int progress) override {
-    if (!m_enabled) return;
     if (progress == 0) {
       clear();
       return;
@@ -24,33 +25,32 @@ class ProgressLine final : public ProgressSink {
     m_out << '\r' << m_label << ": " << progress << '%' << std::flush;
     m_shown = true;
   }
+
+ private:
   void clear() {
     if (!m_shown) return;
     m_out << "\r\033[K" << std::flush;
     m_shown = false;
   }
 
- private:
   std::ostream& m_out;
-  bool m_enabled;
   std::string_view m_label;
   bool m_shown = false;
 };
 
 }  // namespace
 
-bool runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTerminal) {
-  ProgressLine progress(errors, errorsIsTerminal);
-  Session::SlotsRead read{.snapshot = false, .initial = false};
-  for (const StepCall& call : request.steps) {
-    read.snapshot = read.snapshot || call.command->reads.snapshot;
-    read.initial = read.initial || call.command->reads.initial;
-  }
-  Session session(request.seed ? std::make_unique<ClockRandomSource>(*request.seed)
-                               : std::make_unique<ClockRandomSource>(),
-                  read);
-  session.gauge().setSink(&progress);
+PictureOutcome runPicture(const RunRequest& request, StepProgress* progress) {
   try {
+    Session::SlotsRead read{.snapshot = false, .initial = false};
+    for (const StepCall& call : request.steps) {
+      read.snapshot = read.snapshot || call.command->reads.snapshot;
+      read.initial = read.initial || call.command->reads.initial;
+    }
+    Session session(request.seed ? std::make_unique<ClockRandomSource>(*request.seed)
+                                 : std::make_unique<ClockRandomSource>(),
+                    read);
+    session.gauge().setSink(progress);
     {
       // One read fills both slots: the same picture as the window's two
       // reads give, at half the cost. Nothing else may keep the picture, or
@@ -60,19 +60,33 @@ bool runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTerm
       session.initial().assign(picture);
     }
     for (const StepCall& call : request.steps) {
-      progress.setLabel(call.command->name);
+      if (progress != nullptr) progress->stepStarted(call.command->name);
       call.command->run(session, call.argument);
     }
-    if (session.working().Picture().empty()) {
-      errors << "dapplix-batch: the working picture is empty (as after a step back with no "
-                "effect before it); nothing was written\n";
-      return true;
-    }
+    if (session.working().Picture().empty()) return {PictureOutcome::Result::NothingToWrite, {}};
     savePictureFile(session.working().Picture(), request.output);
   } catch (const std::exception& failure) {
-    progress.clear();
-    errors << errorBoxText(failureMessage(failure)) << '\n';
-    return false;
+    return {PictureOutcome::Result::Failed, errorBoxText(failureMessage(failure))};
   }
-  return true;
+  return {PictureOutcome::Result::Written, {}};
+}
+
+bool runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTerminal) {
+  PictureOutcome outcome;
+  {
+    std::optional<ProgressLine> progress;
+    if (errorsIsTerminal) progress.emplace(errors);
+    outcome = runPicture(request, progress ? &*progress : nullptr);
+  }
+  switch (outcome.result) {
+    case PictureOutcome::Result::Written:
+      return true;
+    case PictureOutcome::Result::NothingToWrite:
+      errors << "dapplix-batch: " << kNothingToWriteNote << '\n';
+      return true;
+    case PictureOutcome::Result::Failed:
+      errors << outcome.message << '\n';
+      return false;
+  }
+  return false;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -55,7 +56,9 @@ void writeInPlace(const std::string& path, const FileContent& content) {
 }
 
 std::string temporaryName(const std::filesystem::path& folder) {
-  static std::uint64_t counter = 0;
+  // Shared by every thread that saves; two saves into one folder at the
+  // same moment still get two names.
+  static std::atomic<std::uint64_t> counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const std::uint64_t mixed =
       (static_cast<std::uint64_t>(now) ^ (std::uint64_t{static_cast<unsigned>(::getpid())} << 32)) +
@@ -68,7 +71,10 @@ std::string temporaryName(const std::filesystem::path& folder) {
 }  // namespace
 
 std::string systemErrorText(int errorNumber) {
-  std::string text = std::strerror(errorNumber);
+  // strerror may share one buffer between threads; strerror_r gives the
+  // same text into ours (or its own constant text).
+  char buffer[256];
+  std::string text = ::strerror_r(errorNumber, buffer, sizeof buffer);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
                            text.back() == '\n' || text.back() == '.')) {
     text.pop_back();

@@ -69,9 +69,13 @@ std::uint32_t Palette::indexOf(TColor rgb) const {
     if (m_exact[slot].color == rgb) return m_exact[slot].index;
     if (m_exact[slot].color == kNoColor) break;
   }
-  Entry& cached = m_nearest[hash(rgb) >> 20];
-  if (cached.color != rgb) cached = {rgb, searchNearest(rgb)};
-  return cached.index;
+  const std::uint64_t key = std::uint64_t{static_cast<std::uint32_t>(rgb)} << 32 | kNearestFilled;
+  std::atomic<std::uint64_t>& cached = m_nearest[hash(rgb) >> 20];
+  const std::uint64_t entry = cached.load(std::memory_order_relaxed);
+  if ((entry & ~std::uint64_t{0xFF}) == key) return static_cast<std::uint32_t>(entry & 0xFF);
+  const std::uint32_t index = searchNearest(rgb);
+  cached.store(key | index, std::memory_order_relaxed);
+  return index;
 }
 
 std::uint32_t Palette::searchNearest(TColor rgb) const {

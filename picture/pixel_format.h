@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -68,7 +69,12 @@ class Palette {
   int m_count = 0;
   bool m_everyIndexDistinct = true;
   std::array<Entry, 1024> m_exact{};
-  mutable std::array<Entry, 4096> m_nearest{};
+  // Colours that were not in the table, each with the index nearest to it,
+  // packed in one word (kNearestFilled marks a used one) so that threads
+  // sharing a bitmap's format may fill it at the same time without a lock:
+  // a lookup sees a whole entry or none.
+  static constexpr std::uint64_t kNearestFilled = std::uint64_t{1} << 31;
+  mutable std::array<std::atomic<std::uint64_t>, 4096> m_nearest{};
 };
 
 // How a bitmap's stored values map to colours: depth, masks and colour table.

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // The request in one line, so that a table row can say all of it:
-// "run IN > OUT seed N: --step TEXT; --step", "render IN > OUT",
+// "run IN > OUT seed N: --step TEXT; --step",
+// "many [IN] [IN] > FOLDER jobs J seed N: --step TEXT", "render IN > OUT",
 // "info [FILE] [FILE]", "help".
 std::string summary(const BatchRequest& request) {
   if (std::holds_alternative<HelpRequest>(request)) return "help";
@@ -18,11 +21,25 @@ std::string summary(const BatchRequest& request) {
   if (const auto* render = std::get_if<RenderRequest>(&request)) {
     return "render " + render->input + " > " + render->output;
   }
-  const RunRequest& run = std::get<RunRequest>(request);
-  std::string line = "run " + run.input + " > " + run.output;
-  if (run.seed) line += " seed " + std::to_string(*run.seed);
+  std::string line;
+  std::optional<std::uint64_t> seed;
+  const std::vector<StepCall>* steps = nullptr;
+  if (const auto* many = std::get_if<ManyRunRequest>(&request)) {
+    line = "many";
+    for (const std::string& input : many->inputs) line += " [" + input + "]";
+    line += " > " + many->folder;
+    if (many->jobs) line += " jobs " + std::to_string(*many->jobs);
+    seed = many->seed;
+    steps = &many->steps;
+  } else {
+    const RunRequest& run = std::get<RunRequest>(request);
+    line = "run " + run.input + " > " + run.output;
+    seed = run.seed;
+    steps = &run.steps;
+  }
+  if (seed) line += " seed " + std::to_string(*seed);
   const char* separator = ": ";
-  for (const StepCall& call : run.steps) {
+  for (const StepCall& call : *steps) {
     line += separator + ("--" + std::string(call.command->name));
     if (!call.argument.empty()) line += " " + call.argument;
     separator = "; ";
@@ -68,6 +85,14 @@ TEST(BatchArgumentsTest, AcceptedLines) {
       {"render", {"--render", "in.ico", "-o", "out.bmp"}, "render in.ico > out.bmp"},
       {"render, a file after '--'", {"--render", "-o", "out.bmp", "--", "-x.bmp"},
        "render -x.bmp > out.bmp"},
+      // The folder is the test's working folder, which is there.
+      {"several pictures into a folder",
+       {"--scatter", "3", "-O", ".", "scans/a.bmp", "b.bmp", "--seed", "5", "--lines", "2"},
+       "many [scans/a.bmp] [b.bmp] > . seed 5: --scatter 3; --lines 2"},
+      {"one picture into a folder, with the number of jobs", {"--jobs", "4", "a.bmp", "-O", "./"},
+       "many [a.bmp] > ./ jobs 4"},
+      {"the most jobs", {"-O", ".", "--jobs", "256", "a.bmp"}, "many [a.bmp] > . jobs 256"},
+      {"pictures after '--'", {"-O", ".", "--", "-a.bmp", "--jobs"}, "many [-a.bmp] [--jobs] > ."},
       {"info", {"--info", "a.bmp", "b.emf"}, "info [a.bmp] [b.emf]"},
       {"info takes options as files", {"--info", "-o", "--seed"}, "info [-o] [--seed]"},
       {"info, only the first '--' ends the options", {"--info", "--", "-x.bmp", "--"},
@@ -98,9 +123,10 @@ TEST(BatchArgumentsTest, RefusedLinesSayWhy) {
       {"help and more", {"--help", "more"}, "--help takes nothing more"},
       {"info without files", {"--info"}, "--info needs at least one file"},
       {"info with only '--'", {"--info", "--"}, "--info needs at least one file"},
-      {"no output", {"in.bmp", "--scatter", "3"}, "no output file (-o OUTPUT)"},
+      {"no output", {"in.bmp", "--scatter", "3"}, "no output file (-o OUTPUT) or folder (-O FOLDER)"},
       {"no input", {"--scatter", "3", "-o", "out.bmp"}, "no input file"},
-      {"two inputs", {"in.bmp", "other.bmp", "-o", "out.bmp"}, "more than one input file"},
+      {"two inputs", {"in.bmp", "other.bmp", "-o", "out.bmp"},
+       "more than one input file for -o (-O FOLDER takes several)"},
       {"two outputs", {"in.bmp", "-o", "a.bmp", "-o", "b.bmp"}, "-o is given twice"},
       {"-o at the end", {"in.bmp", "-o"}, "-o needs a value"},
       {"a step without its value", {"in.bmp", "-o", "out.bmp", "--scatter"},
@@ -133,6 +159,31 @@ TEST(BatchArgumentsTest, RefusedLinesSayWhy) {
        {"in.bmp", "--colour", "clRed", "--lines", "3", "--colour", "clBlue", "--frame", "3", "-o",
         "out.bmp"},
        "--colour clRed is replaced by --colour clBlue before any --frame step, so it changes nothing"},
+      {"a folder and an output", {"in.bmp", "-O", ".", "-o", "out.bmp"},
+       "-o and -O cannot both be given"},
+      {"a folder without inputs", {"--scatter", "3", "-O", "."}, "no input file"},
+      {"two folders", {"in.bmp", "-O", ".", "-O", "."}, "-O is given twice"},
+      {"a folder that is not there", {"in.bmp", "-O", "/no/such/dapplix/folder"},
+       "-O needs an existing folder, and '/no/such/dapplix/folder' does not exist"},
+      {"an empty folder name", {"in.bmp", "-O", ""}, "-O needs an existing folder, and '' does not exist"},
+      {"a folder that is a file", {"in.bmp", "-O", "/dev/null"},
+       "-O needs an existing folder, and '/dev/null' is not a folder"},
+      {"two inputs of one name", {"-O", ".", "a/in.bmp", "b.bmp", "b/in.bmp"},
+       "a/in.bmp and b/in.bmp would both be written as ./in.bmp"},
+      {"one input twice into a folder", {"-O", ".", "in.bmp", "./in.bmp"},
+       "in.bmp and ./in.bmp would both be written as ./in.bmp"},
+      {"an input that names a folder", {"-O", ".", "scans/"},
+       "'scans/' ends in no file name to write under in -O ."},
+      {"no jobs", {"-O", ".", "in.bmp", "--jobs", "0"},
+       "--jobs takes a whole number from 1 to 256, not '0'"},
+      {"too many jobs", {"-O", ".", "in.bmp", "--jobs", "257"},
+       "--jobs takes a whole number from 1 to 256, not '257'"},
+      {"jobs that are a word", {"-O", ".", "in.bmp", "--jobs", "all"},
+       "--jobs takes a whole number from 1 to 256, not 'all'"},
+      {"jobs twice", {"-O", ".", "in.bmp", "--jobs", "1", "--jobs", "2"}, "--jobs is given twice"},
+      {"jobs for one output", {"in.bmp", "-o", "out.bmp", "--jobs", "2"},
+       "--jobs is for -O FOLDER, which runs several pictures at once"},
+      {"render into a folder", {"--render", "in.bmp", "-O", "."}, "unknown option -O"},
       {"render without an output", {"--render", "in.bmp"}, "no output file (-o OUTPUT)"},
       {"render without an input", {"--render", "-o", "out.bmp"}, "no input file"},
       {"render with a step", {"--render", "in.bmp", "--scatter", "3", "-o", "out.bmp"},

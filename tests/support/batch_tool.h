@@ -1,0 +1,96 @@
+#pragma once
+
+// dapplix-batch run as a separate process, as a user runs it. The test
+// defines DAPPLIX_BATCH_PATH as the tool's path.
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+inline const std::string kBatch = DAPPLIX_BATCH_PATH;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Runs the tool with `arguments` in the test's folder; standard error goes
+// to a terminal when `terminal` is set, else to a file like standard output.
+inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments, bool terminal = false) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(kBatch.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const std::string outPath = folder.path(".stdout");
+  const std::string errPath = folder.path(".stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path("").c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int terminalSide = -1;
+  int programSide = -1;
+  if (terminal) {
+    if (openpty(&terminalSide, &programSide, nullptr, nullptr, nullptr) != 0) return {};
+    posix_spawn_file_actions_adddup2(&actions, programSide, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  pid_t child = 0;
+  Outcome outcome;
+  const bool spawned = posix_spawn(&child, kBatch.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (terminal) {
+    // Read while the tool runs, so that a long progress line never fills
+    // the terminal and blocks it; the read ends once the tool has closed
+    // its side.
+    close(programSide);
+    char buffer[4096];
+    for (ssize_t count; spawned && (count = read(terminalSide, buffer, sizeof buffer)) > 0;) {
+      outcome.err.append(buffer, count);
+    }
+    close(terminalSide);
+  }
+  if (spawned) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  outcome.out = text(fileBytes(outPath));
+  if (!terminal) {
+    outcome.err = text(fileBytes(errPath));
+  }
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return outcome;
+}
+
+// A 24-bit picture of noise, written as the writer writes it.
+inline std::vector<std::uint8_t> noiseFile(int width, int height) {
+  std::mt19937 generator(99);
+  BmpBuilder file;
+  file.width = width;
+  file.height = height;
+  file.pixels = paddedRows(height, [&](int) {
+    std::vector<std::uint8_t> row(3 * width);
+    for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(generator());
+    return row;
+  });
+  return file.bytes();
+}
