@@ -412,18 +412,6 @@ bool sameLayout(const TBitmap& earlier, int width, int height, RowOrder order,
          earlier.format().colorTable() == format.colorTable() && earlier.fileFields() == fields;
 }
 
-// Whether a decoded bitmap is the one read earlier, pixels and kept bytes
-// alike.
-bool sameDecoded(const TBitmap* earlier, const TBitmap& decoded) {
-  if (earlier == nullptr) return false;
-  const auto& kept = earlier->encodedFile();
-  const auto& now = decoded.encodedFile();
-  return sameLayout(*earlier, decoded.width(), decoded.height(), decoded.rowOrder(),
-                    decoded.format(), decoded.fileFields()) &&
-         (kept == now || (kept && now && *kept == *now)) &&
-         std::ranges::equal(earlier->rows(), decoded.rows());
-}
-
 BitmapFileFields fileFieldsOf(const BitmapHeader& header) {
   BitmapFileFields fields;
   fields.headerSize = header.size;
@@ -563,12 +551,14 @@ TBitmap readBmp(const ByteSource& file, const TBitmap* earlier) {
   if (!dib.decodes()) return readPixels(file, std::move(dib), {}, earlier);
   // A decoded file keeps its bytes: saving writes them back unchanged.
   auto wholeFile = std::make_shared<const std::vector<std::uint8_t>>(file.bytesAt(0, file.size()));
+  // The same bytes as an earlier read kept decode to its picture again:
+  // that one is shared rather than decoded a second time.
+  if (earlier != nullptr && earlier->encodedFile() && *earlier->encodedFile() == *wholeFile) {
+    return *earlier;
+  }
   TBitmap bitmap =
       readPixels(file, std::move(dib), std::span(*wholeFile).subspan(static_cast<std::size_t>(pixelOffset)));
   bitmap.setEncodedFile(std::move(wholeFile));
-  // Decoding has no rows to compare with while reading: the second picture
-  // is dropped once it proves the same.
-  if (sameDecoded(earlier, bitmap)) return *earlier;
   return bitmap;
 }
 
