@@ -63,6 +63,16 @@ BitmapHeader readBitmapHeader(const ByteSource& source, std::uint64_t offset) {
   return header;
 }
 
+std::optional<BitmapHeader> bitmapHeaderAt(std::span<const std::uint8_t> bytes) {
+  try {
+    return readBitmapHeader(MemoryByteSource(bytes), 0);
+  } catch (const ShortRead&) {
+    return std::nullopt;
+  } catch (const CommandError&) {
+    return std::nullopt;
+  }
+}
+
 std::uint64_t maskBytesAfter(const BitmapHeader& header) {
   if (header.size >= kHeaderWithMasks) return 0;
   switch (header.compression) {

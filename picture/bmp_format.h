@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 
 // The BMP format as the readers and the writer share it. A BMP file is a
 // 14-byte file header and a device-independent bitmap (DIB): a bitmap
@@ -72,6 +74,11 @@ struct BitmapHeader {
 // inside it, and with "Bitmap image is not valid" for a size that no header
 // has.
 BitmapHeader readBitmapHeader(const ByteSource& source, std::uint64_t offset);
+
+// The bitmap header at the start of `bytes`, as an icon or a metafile holds
+// it; nothing when `bytes` ends inside it or its size is none that a header
+// has.
+std::optional<BitmapHeader> bitmapHeaderAt(std::span<const std::uint8_t> bytes);
 
 // Bytes of the masks that follow the header: none when the compression has
 // no masks or the header holds them.

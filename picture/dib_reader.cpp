@@ -13,18 +13,6 @@ namespace {
 
 using bmp_format::BitmapHeader;
 
-// The bitmap header at the start of `info`; nothing when `info` ends inside
-// it or its size is none that a header has.
-std::optional<BitmapHeader> headerOf(std::span<const std::uint8_t> info) {
-  try {
-    return bmp_format::readBitmapHeader(MemoryByteSource(info), 0);
-  } catch (const ShortRead&) {
-    return std::nullopt;
-  } catch (const CommandError&) {
-    return std::nullopt;
-  }
-}
-
 std::uint64_t widthOf(const BitmapHeader& header) {
   return static_cast<std::uint64_t>(std::abs(header.width));
 }
@@ -53,13 +41,13 @@ std::optional<TBitmap> readDib(const BitmapHeader& header, std::span<const std::
 
 std::optional<TBitmap> readDib(std::span<const std::uint8_t> info,
                                std::span<const std::uint8_t> bits) {
-  const std::optional<BitmapHeader> header = headerOf(info);
+  const std::optional<BitmapHeader> header = bmp_format::bitmapHeaderAt(info);
   if (!header) return std::nullopt;
   return readDib(*header, info, bits);
 }
 
 std::optional<TBitmap> readPackedDib(std::span<const std::uint8_t> dib) {
-  const std::optional<BitmapHeader> header = headerOf(dib);
+  const std::optional<BitmapHeader> header = bmp_format::bitmapHeaderAt(dib);
   if (!header) return std::nullopt;
   // Where the info ends is known only from the table it claims, which
   // must be one that can be held.
@@ -72,7 +60,7 @@ std::optional<TBitmap> readPackedDib(std::span<const std::uint8_t> dib) {
 }
 
 std::optional<std::uint64_t> dibPixelCount(std::span<const std::uint8_t> info) {
-  const std::optional<BitmapHeader> header = headerOf(info);
+  const std::optional<BitmapHeader> header = bmp_format::bitmapHeaderAt(info);
   if (!header) return std::nullopt;
   return widthOf(*header) * heightOf(*header);
 }

@@ -4,23 +4,16 @@
 #include <vector>
 
 #include "picture/bmp_format.h"
-#include "picture/byte_source.h"
 #include "picture/dib_reader.h"
 #include "picture/messages.h"
 #include "picture/png_decoder.h"
-#include "picture/short_read.h"
 
 std::optional<RgbaImage> decodeIconImage(const TIcon& icon) {
   const std::span<const std::uint8_t> bytes = icon.shownBytes();
   if (icon.shown.coding == IconImage::Coding::Png) return decodePng(bytes);
-  bmp_format::BitmapHeader header;
-  try {
-    header = bmp_format::readBitmapHeader(MemoryByteSource(bytes), 0);
-  } catch (const ShortRead&) {
-    return std::nullopt;
-  } catch (const CommandError&) {
-    return std::nullopt;
-  }
+  std::optional<bmp_format::BitmapHeader> found = bmp_format::bitmapHeaderAt(bytes);
+  if (!found) return std::nullopt;
+  bmp_format::BitmapHeader& header = *found;
   // The reader has checked the header, the table and the colour rows.
   const int width = icon.shown.width;
   const int height = icon.shown.height;

@@ -2,11 +2,9 @@
 
 #include "picture/bmp_format.h"
 #include "picture/byte_reader.h"
-#include "picture/byte_source.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
 #include "picture/png_decoder.h"
-#include "picture/short_read.h"
 
 #include <algorithm>
 #include <array>
@@ -81,14 +79,9 @@ std::optional<IconImage> pngImage(std::span<const std::uint8_t> bytes) {
 // and the AND-mask rows, its colour table, and all its colour rows. A mask
 // cut short is tolerated: what it lacks shows as opaque.
 std::optional<IconImage> bmpImage(std::span<const std::uint8_t> bytes) {
-  bmp_format::BitmapHeader header;
-  try {
-    header = bmp_format::readBitmapHeader(MemoryByteSource(bytes), 0);
-  } catch (const ShortRead&) {
-    return std::nullopt;  // the header itself is cut short
-  } catch (const CommandError&) {
-    return std::nullopt;  // no header has its size
-  }
+  const std::optional<bmp_format::BitmapHeader> found = bmp_format::bitmapHeaderAt(bytes);
+  if (!found) return std::nullopt;  // cut short, or no header has its size
+  const bmp_format::BitmapHeader& header = *found;
   const int depth = header.bitsPerPixel;
   if (header.size < bmp_format::kInfoHeaderSize) return std::nullopt;
   if (header.planes != 1) return std::nullopt;
