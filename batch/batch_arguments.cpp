@@ -4,27 +4,35 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace {
 
+// `text` as a whole number, written out in full, that fits T.
+template <class T>
+std::optional<T> wholeNumber(std::string_view text) {
+  T number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
 std::uint64_t parseSeed(std::string_view text) {
-  std::uint64_t seed = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (error != std::errc() || end != text.data() + text.size()) {
+  const std::optional<std::uint64_t> seed = wholeNumber<std::uint64_t>(text);
+  if (!seed) {
     throw UsageError("--seed takes a whole number from 0 to 18446744073709551615, not '" +
                      std::string(text) + "'");
   }
-  return seed;
+  return *seed;
 }
 
 unsigned parseJobs(std::string_view text) {
-  unsigned jobs = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (error != std::errc() || end != text.data() + text.size() || jobs == 0 || jobs > kMaxJobs) {
+  const std::optional<unsigned> jobs = wholeNumber<unsigned>(text);
+  if (!jobs || *jobs == 0 || *jobs > kMaxJobs) {
     throw UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
                      ", not '" + std::string(text) + "'");
   }
-  return jobs;
+  return *jobs;
 }
 
 // The value after an option; any text is a value, also one starting with '-'
