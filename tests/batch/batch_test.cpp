@@ -424,7 +424,8 @@ TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
 // one byte of them, so the rows are allocated whole but hardly touched.
 TEST(BatchToolTest, AnAllocationThatFailsSaysOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves; "
+                  "the optimised build (build/test) runs this test";
 #endif
   TempFolder folder;
   BmpBuilder large;
@@ -493,7 +494,7 @@ TEST(BatchToolTest, AProgressLineShowsOnATerminalOnly) {
   EXPECT_EQ(quiet.err, "");
 
   const Outcome shown = run(folder, {input, "--scatter", "3", "-o", folder.path("out.bmp")}, true);
-  if (shown.status == -1) GTEST_SKIP() << "no terminal to run on";
+  if (shown.status == -1) GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.err.find("\rscatter: 1%"), std::string::npos) << shown.err.substr(0, 200);
   EXPECT_NE(shown.err.find("\rscatter: 100%"), std::string::npos);

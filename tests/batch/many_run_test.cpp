@@ -177,7 +177,7 @@ TEST(ManyRunTest, OneProgressLineOnATerminal) {
   arguments.push_back(folder.write("short.bmp", {'B', 'M', 0, 0}));
 
   const Outcome shown = run(folder, arguments, true);
-  if (shown.status == -1) GTEST_SKIP() << "no terminal to run on";
+  if (shown.status == -1) GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
   EXPECT_EQ(shown.status, 1);
   EXPECT_TRUE(std::regex_search(shown.err, std::regex("\r\033\\[K[0-3]/4 pictures, [abc]\\.bmp: scatter [0-9]+%")))
       << shown.err.substr(0, 300);

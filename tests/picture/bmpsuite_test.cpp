@@ -23,7 +23,7 @@ const std::string kSuite = DAPPLIX_BMPSUITE_DIR;
 bool suiteIsThere() { return std::filesystem::is_directory(kSuite + "/g"); }
 
 #define SKIP_WITHOUT_SUITE() \
-  if (!suiteIsThere()) GTEST_SKIP() << "BMP suite not found at " << kSuite
+  if (!suiteIsThere()) GTEST_SKIP() << "BMP suite not found at " << kSuite << ": place its g/, q/ and b/ folders there"
 
 // How many pixels differ from the reference by more than `tolerance` in a
 // channel; where the reference is fully transparent the colour is not

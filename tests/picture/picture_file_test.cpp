@@ -203,7 +203,7 @@ TEST(PictureFileTest, AFileThatCannotBeCreatedSaysWhy) {
 // A device is written into, never replaced: /dev/full refuses every byte.
 TEST(PictureFileTest, ADeviceIsWrittenInPlace) {
   struct stat status {};
-  if (stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode)) GTEST_SKIP() << "no /dev/full here";
+  if (stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode)) GTEST_SKIP() << "no /dev/full character device: run the tests where /dev is mounted (not in a bare chroot)";
   const TPicture picture(makeRgbBitmap({{kRed}}));
   EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/full"); }), "Stream write error");
   EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/null"); }), "");
@@ -238,7 +238,7 @@ std::string saveOver(const std::string& target, const std::vector<std::uint8_t>&
 std::string becomeAnOrdinaryUser() {
   if (::geteuid() != 0) return "";
   if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-    return "cannot become the user nobody: " + systemErrorText(errno);
+    return "cannot become the user nobody (" + systemErrorText(errno) + "): run the tests as root on a system that has that user";
   }
   return "";
 }
@@ -257,18 +257,19 @@ std::string mountSmallDisk(const std::string& folder, const char* options) {
   if (::unshare(CLONE_NEWNS) != 0) {
     const std::string uid = std::to_string(::geteuid());
     const std::string gid = std::to_string(::getegid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no mount namespace: " + systemErrorText(errno);
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no mount namespace (" + systemErrorText(errno) +
+             "): run the tests as root, or allow user namespaces (sysctl kernel.unprivileged_userns_clone=1)";
     if (!writeText("/proc/self/setgroups", "deny") || !writeText("/proc/self/uid_map", "0 " + uid + " 1") ||
         !writeText("/proc/self/gid_map", "0 " + gid + " 1")) {
-      return "no user mapping in the user namespace";
+      return "no user mapping in the user namespace: run the tests as root";
     }
   }
   // Mounts made here must not reach the namespace the test runner is in.
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return "cannot make the mounts private: " + systemErrorText(errno);
+    return "cannot make the mounts private (" + systemErrorText(errno) + "): run the tests as root";
   }
   if (::mount("dapplix-test", folder.c_str(), "tmpfs", 0, options) != 0) {
-    return "cannot mount a tmpfs: " + systemErrorText(errno);
+    return "cannot mount a tmpfs (" + systemErrorText(errno) + "): run the tests as root where mounting is allowed";
   }
   return "";
 }

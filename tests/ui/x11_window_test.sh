@@ -6,7 +6,7 @@
 set -euo pipefail
 program=$1
 for tool in Xvfb openbox xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed; scripts/install-deps test installs it"; exit 77; }
 done
 work=$(mktemp -d)
 children=()
