@@ -1,8 +1,11 @@
 #include "batch/batch_arguments.h"
 
+#include "batch/input_list.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -133,16 +136,18 @@ void checkOutputNames(std::span<const std::string> inputs, const std::string& fo
 // any number of inputs and the folder to write them into.
 BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job job) {
   const bool render = job == Job::Render;
-  std::vector<std::string_view> inputs;
+  std::vector<std::string> inputs;
   std::optional<std::string_view> output;
   std::optional<std::string_view> folder;
   std::optional<unsigned> jobs;
+  std::optional<std::string> list;
+  ListSeparator separator = ListSeparator::LineEnd;
   RunRequest run;
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
     if (optionsEnded) {
-      inputs.push_back(argument);
+      inputs.emplace_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;  // what follows is a file, even a name starting with '-'
     } else if (argument == "-o") {
@@ -157,6 +162,11 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     } else if (argument == "--seed" && !render) {
       if (run.seed) throw UsageError("--seed is given twice");
       run.seed = parseSeed(valueOf(arguments, at));
+    } else if (argument == "--files-from" && !render) {
+      if (list) throw UsageError("--files-from is given twice");
+      list = valueOf(arguments, at);
+    } else if (argument == "--null" && !render) {
+      separator = ListSeparator::Nul;
     } else if (const SessionCommand* command = render ? nullptr : stepCommand(argument)) {
       StepCall call{command, {}};
       if (command->argument != CommandArgument::None) call.argument = valueOf(arguments, at);
@@ -165,15 +175,26 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     } else if (argument.size() > 1 && argument.front() == '-') {
       throw UsageError("unknown option " + std::string(argument));
     } else {
-      inputs.push_back(argument);
+      inputs.emplace_back(argument);
     }
   }
-  if (inputs.empty()) throw UsageError("no input file");
+  if (separator == ListSeparator::Nul && !list) {
+    throw UsageError("--null is for the names of --files-from, and no --files-from is given");
+  }
+  if (list) {
+    // The list's names come after those on the command line.
+    std::vector<std::string> listed = readInputList(*list, separator);
+    inputs.insert(inputs.end(), std::make_move_iterator(listed.begin()),
+                  std::make_move_iterator(listed.end()));
+  }
+  // A list that names nothing is a share of the work that came out empty
+  // (a task of an array job with no pictures left): no pictures to run.
+  if (inputs.empty() && !(list && folder)) throw UsageError("no input file");
   if (output && folder) throw UsageError("-o and -O cannot both be given");
   if (folder) {
     checkEveryColorIsUsed(run.steps);
-    ManyRunRequest many{{inputs.begin(), inputs.end()}, std::move(run.steps), std::string(*folder),
-                        run.seed, jobs};
+    ManyRunRequest many{std::move(inputs), std::move(run.steps), std::string(*folder), run.seed,
+                        jobs};
     checkOutputFolder(many.folder);
     checkOutputNames(many.inputs, many.folder);
     return many;
@@ -187,7 +208,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
                             : "no output file (-o OUTPUT) or folder (-O FOLDER)");
   }
   if (jobs) throw UsageError("--jobs is for -O FOLDER, which runs several pictures at once");
-  if (render) return RenderRequest{std::string(inputs[0]), std::string(*output)};
+  if (render) return RenderRequest{inputs[0], std::string(*output)};
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
   run.output = *output;
@@ -212,6 +233,7 @@ std::string usageText() {
       "Usage:\n"
       "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N]\n"
       "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] INPUT ...\n"
+      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] --files-from LIST\n"
       "  dapplix-batch --info FILE ...\n"
       "  dapplix-batch --render FILE -o OUTPUT.bmp\n"
       "  dapplix-batch [STEP ...] -o OUTPUT [--seed N] -- INPUT\n"
@@ -237,10 +259,15 @@ std::string usageText() {
       "-O FOLDER runs the steps on every INPUT, each as if alone, and writes it\n"
       "into FOLDER under the input's own file name; two inputs of the same name\n"
       "are refused. As many pictures run at once as the machine has cores, or\n"
-      "--jobs N. With --seed N, the input at place k (0 for the first) comes out\n"
-      "as -o gives it with --seed S, S being output k of SplitMix64 started at N\n"
-      "(counting from 0), so the files are the same whatever --jobs is.\n"
+      "--jobs N. With --seed N, a picture's seed derives from N and the input's\n"
+      "file name alone (the manual gives the rule), so its file is the same\n"
+      "whatever --jobs is and however the inputs are split between runs.\n"
       "A picture that fails is reported as INPUT: message, and the others go on.\n"
+      "\n"
+      "--files-from LIST takes the inputs named in the file LIST (- for standard\n"
+      "input), one a line, or separated by NUL bytes with --null, after those on\n"
+      "the command line. Each name is taken as it stands; empty ones are passed\n"
+      "over.\n"
       "\n"
       "-- ends the options: every argument after it is a file, so that a name\n"
       "starting with - can be given (dapplix-batch -o out.bmp -- -x.bmp).\n"

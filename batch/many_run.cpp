@@ -168,8 +168,12 @@ void work(const ManyRunRequest& request, Board& board, std::atomic<std::size_t>&
 
 }  // namespace
 
-std::uint64_t pictureSeed(std::uint64_t seed, std::size_t position) {
-  std::uint64_t z = seed + 0x9E3779B97F4A7C15ull * (std::uint64_t{position} + 1);
+std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char byte : name) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001B3ull;
+  }
+  std::uint64_t z = seed + hash;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
@@ -177,12 +181,12 @@ std::uint64_t pictureSeed(std::uint64_t seed, std::size_t position) {
 
 RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position) {
   const std::string& input = request.inputs[position];
+  const std::string name = std::filesystem::path(input).filename().string();
   RunRequest run;
   run.input = input;
   run.steps = request.steps;
-  run.output =
-      (std::filesystem::path(request.folder) / std::filesystem::path(input).filename()).string();
-  if (request.seed) run.seed = pictureSeed(*request.seed, position);
+  run.output = (std::filesystem::path(request.folder) / name).string();
+  if (request.seed) run.seed = pictureSeed(*request.seed, name);
   return run;
 }
 
@@ -192,6 +196,7 @@ unsigned workerCount(const ManyRunRequest& request) {
 }
 
 bool runMany(const ManyRunRequest& request, std::ostream& errors, bool errorsIsTerminal) {
+  if (request.inputs.empty()) return true;  // an empty --files-from list
   const unsigned workers = workerCount(request);
   Board board(request.inputs, workers);
   std::atomic<std::size_t> next = 0;

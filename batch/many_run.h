@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string_view>
 
-// The seed of the picture at `position` (0 for the first input) in a run
-// with --seed `seed`: output `position` of SplitMix64 started at `seed`. It
-// depends on the picture's place alone, not on which worker runs it or
-// when, so a run repeats whatever the number of workers.
-std::uint64_t pictureSeed(std::uint64_t seed, std::size_t position);
+// The seed of the picture whose input has the file name `name` in a run with
+// --seed `seed`: SplitMix64's finaliser of `seed` plus the 64-bit FNV-1a hash
+// of the name's bytes. It depends on the seed and the name alone, not on the
+// picture's place, its folder, the worker or the run, so a list split over
+// several runs or machines gives the files one run gives.
+std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name);
 
 // The picture at `position` as a run of its own: written into the folder
 // under its input's file name, with its own seed.

@@ -1,5 +1,6 @@
 // dapplix-batch's command line, read in the test's own process.
 #include "batch/batch_arguments.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,77 @@ TEST(BatchArgumentsTest, RefusedLinesSayWhy) {
       ADD_FAILURE() << "accepted: " << summary(request);
     } catch (const UsageError& error) {
       EXPECT_EQ(error.what(), row.message);
+    }
+  }
+}
+
+// --files-from with the list's bytes in a file of the test's own; LIST in
+// a row's arguments and texts stands for that file's path.
+TEST(BatchArgumentsTest, FilesFromTakesTheListedNames) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::vector<std::string> arguments;
+    std::string requestOrMessage;  // the request when accepted, else the refusal
+  };
+  const std::string kNul(1, '\0');
+  const Case cases[] = {
+      {"a name a line, blank lines passed over", "a.bmp\n\nscans/b c.bmp\n\n",
+       {"-O", ".", "--files-from", "LIST"}, "many [a.bmp] [scans/b c.bmp] > ."},
+      {"names as they stand, the last without its line end", " -x.bmp \n--seed",
+       {"--files-from", "LIST", "-O", "."}, "many [ -x.bmp ] [--seed] > ."},
+      {"NUL-separated, a line end inside a name", "a.bmp" + kNul + "new\nline.bmp" + kNul + kNul + "b",
+       {"--null", "-O", ".", "--files-from", "LIST"}, "many [a.bmp] [new\nline.bmp] [b] > ."},
+      {"after the names on the command line", "a.bmp\n",
+       {"c.bmp", "-O", ".", "--files-from", "LIST", "b.bmp"}, "many [c.bmp] [b.bmp] [a.bmp] > ."},
+      {"an empty list beside a name on the command line", "",
+       {"c.bmp", "-O", ".", "--files-from", "LIST"}, "many [c.bmp] > ."},
+      {"one name for -o", "in.bmp\n", {"--files-from", "LIST", "-o", "out.bmp"},
+       "run in.bmp > out.bmp"},
+      {"a list that names nothing, into a folder", "\n\n", {"-O", ".", "--files-from", "LIST"},
+       "many > ."},
+      {"a list that names nothing, for -o", "", {"--files-from", "LIST", "-o", "out.bmp"},
+       "no input file"},
+      {"a list of lines holding a NUL", "a.bmp" + kNul + "b.bmp" + kNul,
+       {"-O", ".", "--files-from", "LIST"},
+       "--files-from 'LIST' holds a NUL byte, which no file name can; names separated by NUL "
+       "bytes need --null"},
+      {"a list that is not there", "", {"-O", ".", "--files-from", "/no/such/dapplix/list"},
+       "--files-from cannot read '/no/such/dapplix/list': No such file or directory"},
+      {"a list that is a folder", "", {"-O", ".", "--files-from", "/"},
+       "--files-from cannot read '/': Is a directory"},
+      {"--null without a list", "", {"-O", ".", "--null", "a.bmp"},
+       "--null is for the names of --files-from, and no --files-from is given"},
+      {"two lists", "a.bmp", {"-O", ".", "--files-from", "LIST", "--files-from", "LIST"},
+       "--files-from is given twice"},
+      {"a list without its name", "", {"-O", ".", "a.bmp", "--files-from"},
+       "--files-from needs a value"},
+      {"two names for -o", "a.bmp\nb.bmp\n", {"--files-from", "LIST", "-o", "out.bmp"},
+       "more than one input file for -o (-O FOLDER takes several)"},
+      {"a listed name that one on the command line has", "b/in.bmp\n",
+       {"a/in.bmp", "-O", ".", "--files-from", "LIST"},
+       "a/in.bmp and b/in.bmp would both be written as ./in.bmp"},
+      {"render with a list", "a.bmp", {"--render", "-o", "out.bmp", "--files-from", "LIST"},
+       "unknown option --files-from"},
+  };
+  TempFolder folder;
+  const std::string list = folder.path("list");
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    folder.write("list", {row.list.begin(), row.list.end()});
+    std::vector<std::string> arguments;
+    for (const std::string& argument : row.arguments) {
+      arguments.push_back(argument == "LIST" ? list : argument);
+    }
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    std::string expected = row.requestOrMessage;
+    if (const std::size_t at = expected.find("LIST"); at != std::string::npos) {
+      expected.replace(at, 4, list);
+    }
+    try {
+      EXPECT_EQ(summary(parseBatchArguments(views)), expected);
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), expected);
     }
   }
 }

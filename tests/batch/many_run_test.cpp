@@ -10,30 +10,34 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 
 namespace {
 
-// Output k of SplitMix64 started at the seed, from the generator's
-// published reference outputs for 0, and worked out apart for the largest
-// seed, where the sum wraps around.
-TEST(ManyRunTest, PictureSeedsAreTheOutputsOfSplitMix64) {
+// Worked out apart from the tool, in a few lines of Python: the FNV-1a
+// hash from its published offset basis and prime (checked against its
+// published answers for "a" and "foobar"), and the finaliser against
+// SplitMix64's published first output for seed 0.
+TEST(ManyRunTest, PictureSeedsDeriveFromTheSeedAndTheFileName) {
   struct Case {
     std::uint64_t seed;
-    std::size_t position;
+    std::string_view name;
     std::uint64_t expected;
   };
   const Case cases[] = {
-      {0, 0, 0xE220A8397B1DCDAFull},
-      {0, 1, 0x6E789E6AA1B965F4ull},
-      {0, 2, 0x06C45D188009454Full},
-      {18446744073709551615ull, 0, 0xE4D971771B652C20ull},
-      {42, 2, 0x47526757130F9F52ull},
+      {0, "a.bmp", 0x4BAE1C719832A7E8ull},
+      {7, "p00.bmp", 0x0375E0D98E52BF20ull},
+      {7, "p01.bmp", 0x982EB28938AC22C3ull},
+      {8, "p00.bmp", 0xAD5A8C34E82ED50Eull},
+      {18446744073709551615ull, "photo.bmp", 0xEA0B66569C547D60ull},  // the sum wraps around
+      {42, "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE 1.bmp", 0x07F3976D1CB618D5ull},  // UTF-8 bytes
+      {42, "-x.bmp", 0x86131ABF649A5DAFull},
   };
   for (const Case& row : cases) {
-    SCOPED_TRACE(std::to_string(row.seed) + " at " + std::to_string(row.position));
-    EXPECT_EQ(pictureSeed(row.seed, row.position), row.expected);
+    SCOPED_TRACE(std::to_string(row.seed) + " " + std::string(row.name));
+    EXPECT_EQ(pictureSeed(row.seed, row.name), row.expected);
   }
 }
 
@@ -61,6 +65,8 @@ std::vector<std::string> concatenated(std::vector<std::string> first, const std:
   return first;
 }
 
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
 // Standard error's lines, sorted: the pictures finish in any order.
 std::vector<std::string> sortedLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -73,43 +79,87 @@ std::vector<std::string> sortedLines(const std::string& text) {
   return lines;
 }
 
-TEST(ManyRunTest, GivesTheFilesOfOneRunPerPictureWhateverTheJobs) {
+// Every name of `folder` with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> folderFiles(const std::string& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = fileBytes(entry.path().string());
+  }
+  return files;
+}
+
+// A picture's file depends on the seed and its own file name alone: the
+// same whichever run, place, order, number of jobs or folder it comes from,
+// and whether named on the command line or in a list. Each is also what a
+// run of its own with its derived seed gives.
+TEST(ManyRunTest, GivesTheSameFilesHoweverTheWorkIsSplit) {
   TempFolder folder;
   std::filesystem::create_directories(folder.path("scans"));
   const std::vector<std::uint8_t> noise = noiseFile(61, 37);
-  // The same picture twice: its place on the command line, not its content,
-  // decides its draws.
+  // The same picture under two names: the name, not the content, decides
+  // its draws.
+  const std::vector<std::string> names = {"scans/a.bmp", "b.bmp", "c d.bmp", "-e.bmp", "f.bmp"};
   const std::vector<std::string> inputs = {
-      folder.write("scans/a.bmp", noise), folder.write("b.bmp", noise),
-      folder.write("c.bmp", indexedNoiseFile(45, 52)), folder.write("d.bmp", noiseFile(3, 90)),
-      folder.write("e.bmp", indexedNoiseFile(120, 7))};
+      folder.write(names[0], noise), folder.write(names[1], noise),
+      folder.write(names[2], indexedNoiseFile(45, 52)), folder.write(names[3], noiseFile(3, 90)),
+      folder.write(names[4], indexedNoiseFile(120, 7))};
   const std::vector<std::string> steps = {"--scatter", "3", "--colour", "clRed", "--frame", "2",
                                           "--lines", "3"};
-
-  for (const char* jobs : {"1", "2", "5"}) {
-    SCOPED_TRACE(std::string("jobs ") + jobs);
-    const std::string out = folder.path(std::string("out") + jobs);
-    std::filesystem::create_directory(out);
+  const auto runInto = [&](const std::string& out, const std::vector<std::string>& arguments,
+                           const std::string& standardInput = {}) {
+    std::filesystem::create_directory(folder.path(out));
     const Outcome outcome =
-        run(folder, concatenated(concatenated(steps, {"-O", out, "--seed", "42", "--jobs", jobs}), inputs));
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
-  }
+        run(folder, concatenated(concatenated(steps, {"--seed", "42", "-O", out}), arguments), false,
+            standardInput);
+    EXPECT_EQ(outcome.status, 0) << out;
+    EXPECT_EQ(outcome.err, "") << out;
+  };
 
-  std::filesystem::create_directory(folder.path("alone"));
-  for (std::size_t position = 0; position < inputs.size(); ++position) {
-    const std::string name = std::filesystem::path(inputs[position]).filename();
+  runInto("one", concatenated({"--jobs", "1"}, inputs));
+  runInto("jobs5", concatenated({"--jobs", "5"}, inputs));
+  // Two runs over halves, each in the other order, by names relative to the
+  // working folder; the name starting with '-' after "--".
+  runInto("split", {"--jobs", "2", "f.bmp", "--", "-e.bmp"});
+  runInto("split", {"c d.bmp", "b.bmp", "scans/a.bmp"});
+  // A list of lines, blank ones among them, after a name on the command line.
+  folder.write("list.txt", bytesOf("f.bmp\n\nscans/a.bmp\nc d.bmp\n-e.bmp\n\n"));
+  runInto("lines", {"b.bmp", "--files-from", "list.txt"});
+  // NUL-separated on standard input, as find -print0 gives it, the last
+  // name without its NUL.
+  folder.write("list0", bytesOf(std::string(inputs[3] + '\0' + inputs[1] + '\0' + inputs[0] + '\0' +
+                                            inputs[4] + '\0' + inputs[2])));
+  runInto("null", {"--null", "--files-from", "-"}, folder.path("list0"));
+
+  const auto expected = folderFiles(folder.path("one"));
+  ASSERT_EQ(expected.size(), inputs.size());
+  for (const char* out : {"jobs5", "split", "lines", "null"}) {
+    EXPECT_TRUE(folderFiles(folder.path(out)) == expected) << out << " differs from one run";
+  }
+  EXPECT_NE(expected.at("a.bmp"), expected.at("b.bmp"));
+
+  for (const std::string& input : inputs) {
+    const std::string name = std::filesystem::path(input).filename();
     SCOPED_TRACE(name);
-    const std::string alone = folder.path("alone/" + name);
-    const Outcome outcome =
-        run(folder, concatenated(concatenated({inputs[position]}, steps),
-                                 {"-o", alone, "--seed", std::to_string(pictureSeed(42, position))}));
+    const std::string alone = folder.path("alone.bmp");
+    const Outcome outcome = run(
+        folder, concatenated(concatenated({input}, steps),
+                             {"-o", alone, "--seed", std::to_string(pictureSeed(42, name))}));
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    for (const char* out : {"out1", "out2", "out5"}) {
-      EXPECT_EQ(fileBytes(folder.path(std::string(out) + "/" + name)), fileBytes(alone)) << out;
-    }
+    EXPECT_EQ(fileBytes(alone), expected.at(name));
   }
-  EXPECT_NE(fileBytes(folder.path("out1/a.bmp")), fileBytes(folder.path("out1/b.bmp")));
+}
+
+// A share of the work that came out empty (an array task with no pictures
+// left) is no failure: nothing runs and nothing is written.
+TEST(ManyRunTest, AListThatNamesNothingRunsNoPicture) {
+  TempFolder folder;
+  const std::string out = folder.path("out");
+  std::filesystem::create_directory(out);
+  const std::string list = folder.write("list", bytesOf("\n"));
+  const Outcome outcome = run(folder, {"--scatter", "3", "-O", out, "--files-from", "-"}, false, list);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 // Each failed picture gives the message a run of its own gives, after its

@@ -31,7 +31,9 @@ inline std::string text(const std::vector<std::uint8_t>& bytes) { return std::st
 
 // Runs the tool with `arguments` in the test's folder; standard error goes
 // to a terminal when `terminal` is set, else to a file like standard output.
-inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments, bool terminal = false) {
+// Standard input is read from the file `standardInput` when one is named.
+inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments, bool terminal = false,
+                   const std::string& standardInput = {}) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kBatch.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -43,6 +45,9 @@ inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arg
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.path("").c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!standardInput.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, standardInput.c_str(), O_RDONLY, 0);
+  }
   int terminalSide = -1;
   int programSide = -1;
   if (terminal) {
