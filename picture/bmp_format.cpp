@@ -64,8 +64,12 @@ BitmapHeader readBitmapHeader(const ByteSource& source, std::uint64_t offset) {
 }
 
 std::optional<BitmapHeader> bitmapHeaderAt(std::span<const std::uint8_t> bytes) {
+  return bitmapHeaderAt(MemoryByteSource(bytes));
+}
+
+std::optional<BitmapHeader> bitmapHeaderAt(const ByteSource& source) {
   try {
-    return readBitmapHeader(MemoryByteSource(bytes), 0);
+    return readBitmapHeader(source, 0);
   } catch (const ShortRead&) {
     return std::nullopt;
   } catch (const CommandError&) {

@@ -79,6 +79,7 @@ BitmapHeader readBitmapHeader(const ByteSource& source, std::uint64_t offset);
 // it; nothing when `bytes` ends inside it or its size is none that a header
 // has.
 std::optional<BitmapHeader> bitmapHeaderAt(std::span<const std::uint8_t> bytes);
+std::optional<BitmapHeader> bitmapHeaderAt(const ByteSource& source);
 
 // Bytes of the masks that follow the header: none when the compression has
 // no masks or the header holds them.

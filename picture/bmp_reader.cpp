@@ -564,6 +564,23 @@ TBitmap readBmp(const ByteSource& file, const TBitmap* earlier) {
 
 TBitmap readBmp(std::span<const std::uint8_t> file) { return readBmp(MemoryByteSource(file)); }
 
+BitmapDescription describeBmp(const ByteSource& file) {
+  BitmapDescription description;
+  if (file.size() == 0) {
+    description.fileFields.headerSize = 0;
+    return description;
+  }
+  const std::uint64_t pixelOffset = readFileHeader(file);
+  const BitmapHeader header = bmp_format::readBitmapHeader(file, kFileHeaderSize);
+  const Dib dib = readDibInfo(file, header, kFileHeaderSize, pixelOffset);
+  description.width = dib.intWidth();
+  description.height = dib.intHeight();
+  description.rowOrder = dib.order;
+  description.fileFields = fileFieldsOf(dib.header);
+  description.colorTableEntries = dib.colorTable.size();
+  return description;
+}
+
 TBitmap readDibBitmap(const BitmapHeader& header, std::span<const std::uint8_t> info,
                       std::span<const std::uint8_t> bits) {
   const DibSource source(info, bits);

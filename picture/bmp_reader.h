@@ -23,6 +23,19 @@
 TBitmap readBmp(const ByteSource& file, const TBitmap* earlier = nullptr);
 TBitmap readBmp(std::span<const std::uint8_t> file);
 
+// What readBmp finds in the file's headers, masks and colour table, found
+// without reading or decoding a pixel: the bitmap it would give has this
+// size, row order, file fields and colour table. Fails where readBmp fails
+// before the pixels.
+struct BitmapDescription {
+  int width = 0;
+  int height = 0;
+  RowOrder rowOrder = RowOrder::BottomUp;
+  BitmapFileFields fileFields;
+  std::size_t colorTableEntries = 0;
+};
+BitmapDescription describeBmp(const ByteSource& file);
+
 // A device-independent bitmap without the file header, as icons and
 // metafiles hold it: `info` is its bitmap header (already read as `header`,
 // which the caller may correct), masks and colour table, and its pixel data

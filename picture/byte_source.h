@@ -29,6 +29,7 @@ class ByteSource {
 class MemoryByteSource final : public ByteSource {
  public:
   explicit MemoryByteSource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+  std::span<const std::uint8_t> bytes() const { return m_bytes; }
   std::uint64_t size() const override { return m_bytes.size(); }
   void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
     if (!out.empty()) std::memcpy(out.data(), m_bytes.data() + offset, out.size());
@@ -36,4 +37,21 @@ class MemoryByteSource final : public ByteSource {
 
  private:
   std::span<const std::uint8_t> m_bytes;
+};
+
+// A range of another source, read as a source of its own. The range lies
+// inside the other source.
+class ByteRange final : public ByteSource {
+ public:
+  ByteRange(const ByteSource& source, std::uint64_t offset, std::uint64_t size)
+      : m_source(source), m_offset(offset), m_size(size) {}
+  std::uint64_t size() const override { return m_size; }
+  void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    m_source.readAt(m_offset + offset, out);
+  }
+
+ private:
+  const ByteSource& m_source;
+  std::uint64_t m_offset;
+  std::uint64_t m_size;
 };

@@ -36,8 +36,11 @@ bool fitsTheLimits(std::uint64_t width, std::uint64_t height) {
 }
 
 // A PNG-coded image: the signature and a well-formed IHDR chunk first.
-std::optional<IconImage> pngImage(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 8 + 8 + 13) return std::nullopt;
+std::optional<IconImage> pngImage(const ByteSource& data) {
+  constexpr std::size_t kHeadSize = 8 + 8 + 13;
+  if (data.size() < kHeadSize) return std::nullopt;
+  const std::vector<std::uint8_t> head = data.bytesAt(0, kHeadSize);
+  const std::span<const std::uint8_t> bytes(head);
   if (!std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) return std::nullopt;
   const auto chunk = bytes.subspan(8);
   if (bigEndian32(chunk) != 13) return std::nullopt;
@@ -78,8 +81,8 @@ std::optional<IconImage> pngImage(std::span<const std::uint8_t> bytes) {
 // A BMP-coded image: a BITMAPINFOHEADER whose height covers the colour rows
 // and the AND-mask rows, its colour table, and all its colour rows. A mask
 // cut short is tolerated: what it lacks shows as opaque.
-std::optional<IconImage> bmpImage(std::span<const std::uint8_t> bytes) {
-  const std::optional<bmp_format::BitmapHeader> found = bmp_format::bitmapHeaderAt(bytes);
+std::optional<IconImage> bmpImage(const ByteSource& data) {
+  const std::optional<bmp_format::BitmapHeader> found = bmp_format::bitmapHeaderAt(data);
   if (!found) return std::nullopt;  // cut short, or no header has its size
   const bmp_format::BitmapHeader& header = *found;
   const int depth = header.bitsPerPixel;
@@ -92,7 +95,7 @@ std::optional<IconImage> bmpImage(std::span<const std::uint8_t> bytes) {
   const std::uint64_t height = static_cast<std::uint64_t>(header.height) / 2;
   if (!fitsTheLimits(width, height)) return std::nullopt;
   const std::uint64_t colorRows = TBitmap::rowStride(width, depth) * height;
-  if (bmp_format::bitmapInfoSize(header) + colorRows > bytes.size()) return std::nullopt;
+  if (bmp_format::bitmapInfoSize(header) + colorRows > data.size()) return std::nullopt;
   IconImage image;
   image.coding = IconImage::Coding::Bmp;
   image.width = static_cast<int>(width);
@@ -107,18 +110,24 @@ bool showsMore(const IconImage& candidate, const IconImage& best) {
   return candidate.bitsPerPixel > best.bitsPerPixel;
 }
 
-}  // namespace
+// The directory, and the header of each image it lists: every image's
+// bytes are read only where a PNG-coded one must be checked, which
+// `pngSound` does, taking from the budget.
+using PngCheck = bool (*)(const ByteSource& source, const IconImage& image, std::uint64_t& budget);
 
-TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
-  const std::span<const std::uint8_t> bytes(*file);
-  if (bytes.size() < kDirectoryHeaderSize) notValid();
-  ByteReader directory(bytes);
+TIcon iconFrom(const ByteSource& source, PngCheck pngSound) {
+  if (source.size() < kDirectoryHeaderSize) notValid();
+  const std::vector<std::uint8_t> header = source.bytesAt(0, kDirectoryHeaderSize);
+  ByteReader directoryHeader(header);
   // ICONDIR: reserved 0, type 1 (icon), then the number of images.
-  if (directory.u16() != 0) notValid();
-  if (directory.u16() != kIconType) notValid();
-  const std::uint16_t count = directory.u16();
+  if (directoryHeader.u16() != 0) notValid();
+  if (directoryHeader.u16() != kIconType) notValid();
+  const std::uint16_t count = directoryHeader.u16();
   if (count == 0) notValid();
-  if (kDirectoryHeaderSize + std::size_t{count} * kDirectoryEntrySize > bytes.size()) notValid();
+  const std::uint64_t directorySize = std::uint64_t{count} * kDirectoryEntrySize;
+  if (kDirectoryHeaderSize + directorySize > source.size()) notValid();
+  const std::vector<std::uint8_t> entries = source.bytesAt(kDirectoryHeaderSize, directorySize);
+  ByteReader directory(entries);
 
   std::vector<IconImage> images;
   for (int index = 0; index < count; ++index) {
@@ -127,9 +136,8 @@ TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
     directory.skip(8);
     const std::uint64_t size = directory.u32();
     const std::uint64_t offset = directory.u32();
-    if (offset + size > bytes.size()) continue;
-    const auto data =
-        bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    if (offset + size > source.size()) continue;
+    const ByteRange data(source, offset, size);
     std::optional<IconImage> image = pngImage(data);
     if (!image) image = bmpImage(data);
     if (!image) continue;
@@ -146,17 +154,39 @@ TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
   std::stable_sort(images.begin(), images.end(), showsMore);
   std::uint64_t pngBudget = kPngCheckBudget;
   const auto sound = std::find_if(images.begin(), images.end(), [&](const IconImage& image) {
-    return image.coding != IconImage::Coding::Png ||
-           checkPng(bytes.subspan(image.offset, image.size), pngBudget);
+    return image.coding != IconImage::Coding::Png || pngSound(source, image, pngBudget);
   });
   if (sound == images.end()) notValid();
   const IconImage& shown = *sound;
 
   TIcon icon;
-  icon.bytes = std::move(file);
   icon.width = shown.width;
   icon.height = shown.height;
   icon.shown = shown;
   icon.imageCount = count;
   return icon;
+}
+
+}  // namespace
+
+TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
+  const std::span<const std::uint8_t> bytes(*file);
+  const MemoryByteSource source(bytes);
+  TIcon icon = iconFrom(source, [](const ByteSource& whole, const IconImage& image,
+                                   std::uint64_t& budget) {
+    // The file is in memory: its image is checked where it lies.
+    const auto& memory = static_cast<const MemoryByteSource&>(whole);
+    return checkPng(memory.bytes().subspan(image.offset, image.size), budget);
+  });
+  icon.bytes = std::move(file);
+  return icon;
+}
+
+TIcon describeIcon(const ByteSource& file) {
+  if (file.size() > picture_limits::kMaxWholeFileBytes) notValid();
+  return iconFrom(file, [](const ByteSource& whole, const IconImage& image, std::uint64_t& budget) {
+    // An image larger than what is left fails its check unread.
+    if (image.size > budget) return false;
+    return checkPng(whole.bytesAt(image.offset, image.size), budget);
+  });
 }

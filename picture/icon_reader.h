@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/byte_source.h"
 #include "picture/picture.h"
 
 #include <cstdint>
@@ -13,3 +14,9 @@
 // uses when it has room, and the one that shows the most of the picture.
 // Fails with "Icon image is not valid" when no image can be shown.
 TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file);
+
+// What readIcon finds, from the directory and the images' headers alone: the
+// same icon without its bytes. Only the PNG-coded images checked on the way
+// to the shown one are read, within the same budget. A file larger than an
+// icon may be fails as readIcon's load does.
+TIcon describeIcon(const ByteSource& file);

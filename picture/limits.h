@@ -76,4 +76,39 @@ inline constexpr double kMaxMiterLimit = 1000;
 // about as much: 65,536 for a bitmap of 16 bits a pixel, whatever its size.
 inline constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 26;
 
+// The drawing work a metafile may ask for, counted before it is drawn
+// (picture/metafile/drawing_work.h), in about nanoseconds of the window's
+// painter on this project's reference machine (two cores, CPU time). Each
+// weight was measured with bench/metafile_bench.cpp, drawing at its own size the figures
+// that cost the most for their file size: a frame of nothing, a polyline of
+// long random segments, large filled rectangles, long text in a huge font,
+// clipping areas, images, records that draw nothing.
+namespace metafile_work {
+// A few seconds: the longest a picture may make the window wait.
+inline constexpr double kBudget = 3e9;
+// Each pixel of the frame: filled and drawn on (13 ns), then made a bitmap
+// and, by the batch tool's --render, written. A frame alone may so have up
+// to 75 million pixels.
+inline constexpr double kFramePixel = 40;
+// Each byte of the file: walking records that may draw nothing (0.3 ns a
+// byte), with room to spare.
+inline constexpr double kRecordByte = 2;
+// Each point of a figure or clipping area: read, mapped and handed over by
+// the player, then drawn (270 ns a point of a long polyline).
+inline constexpr double kPoint = 300;
+// Each pixel along a stroke, times the pen's width (25 ns: lines are drawn
+// smooth).
+inline constexpr double kStrokedPixel = 25;
+// Each pixel a filled figure, text or image may cover (0.1 ns for a solid
+// rectangle; patterns and smooth edges cost more).
+inline constexpr double kPaintedPixel = 2;
+// Each pixel of the frame, for each clipping area set (a rectangle costs
+// 0.2 ns a pixel).
+inline constexpr double kClipPixel = 0.5;
+// Each character shaped.
+inline constexpr double kGlyph = 200;
+// Each pixel of an image handed to the painter.
+inline constexpr double kImagePixel = 5;
+}  // namespace metafile_work
+
 }  // namespace picture_limits

@@ -1,9 +1,11 @@
 #include "picture/metafile_reader.h"
 
 #include "picture/byte_reader.h"
+#include "picture/byte_source.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -43,15 +45,45 @@ void checkSize(const TMetafile& metafile) {
   if (!picture_limits::fitsPictureLimits(width, height, 32)) notValid();
 }
 
-bool isEnhanced(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kEmfHeaderSize) return false;
+// Reads the first bytes of each record a block of the file at a time, so
+// that a walk over many small records makes few reads and a large record is
+// stepped over unread.
+class RecordHeads {
+ public:
+  explicit RecordHeads(const ByteSource& source) : m_source(source) {}
+
+  // `count` bytes at `offset`; the caller has checked that the source holds
+  // them.
+  ByteReader at(std::uint64_t offset, std::size_t count) {
+    if (offset < m_start || offset + count > m_start + m_block.size()) {
+      m_start = offset;
+      m_block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(
+          std::max<std::uint64_t>(kBlockSize, count), m_source.size() - offset)));
+      m_source.readAt(offset, m_block);
+    }
+    return ByteReader(std::span<const std::uint8_t>(m_block).subspan(
+        static_cast<std::size_t>(offset - m_start), count));
+  }
+
+ private:
+  static constexpr std::uint64_t kBlockSize = 64 * 1024;
+
+  const ByteSource& m_source;
+  std::vector<std::uint8_t> m_block;
+  std::uint64_t m_start = 0;
+};
+
+bool isEnhanced(const ByteSource& source) {
+  if (source.size() < kEmfHeaderSize) return false;
+  const std::vector<std::uint8_t> bytes = source.bytesAt(0, kEmfHeaderSize);
   ByteReader header(bytes);
   if (header.u32() != kEmrHeader) return false;
   header.skip(kEmfSignatureOffset - 4);
   return header.u32() == kEmfSignature;
 }
 
-void readEnhanced(std::span<const std::uint8_t> bytes, TMetafile& metafile) {
+void readEnhanced(const ByteSource& source, TMetafile& metafile) {
+  const std::vector<std::uint8_t> bytes = source.bytesAt(0, kEmfHeaderSize);
   ByteReader header(bytes);
   header.skip(4);
   const std::uint32_t headerSize = header.u32();
@@ -60,17 +92,19 @@ void readEnhanced(std::span<const std::uint8_t> bytes, TMetafile& metafile) {
   const std::int64_t frameTop = header.i32();
   const std::int64_t frameRight = header.i32();
   const std::int64_t frameBottom = header.i32();
-  if (headerSize < kEmfHeaderSize || headerSize % 4 != 0 || headerSize > bytes.size()) notValid();
+  const std::uint64_t fileSize = source.size();
+  if (headerSize < kEmfHeaderSize || headerSize % 4 != 0 || headerSize > fileSize) notValid();
 
   // Each record: type, size in bytes (a multiple of 4, at least 8). The walk
   // moves forward by at least 8 bytes each time, so it always ends.
+  RecordHeads heads(source);
   std::uint64_t at = headerSize;
   while (true) {
-    if (bytes.size() - at < 8) notValid();
-    ByteReader record(bytes.subspan(static_cast<std::size_t>(at)));
+    if (fileSize - at < 8) notValid();
+    ByteReader record = heads.at(at, 8);
     const std::uint32_t type = record.u32();
     const std::uint32_t size = record.u32();
-    if (size < 8 || size % 4 != 0 || size > bytes.size() - at) notValid();
+    if (size < 8 || size % 4 != 0 || size > fileSize - at) notValid();
     if (type == kEmrEof) break;
     at += size;
   }
@@ -82,8 +116,10 @@ void readEnhanced(std::span<const std::uint8_t> bytes, TMetafile& metafile) {
 
 // METAHEADER and the records after it, up to the end record. Gives the
 // extent of the first SetWindowExt record, if any.
-std::optional<std::pair<int, int>> readWindows(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kMetaHeaderSize) notValid();
+std::optional<std::pair<int, int>> readWindows(const ByteSource& source) {
+  const std::uint64_t fileSize = source.size();
+  if (fileSize < kMetaHeaderSize) notValid();
+  const std::vector<std::uint8_t> bytes = source.bytesAt(0, kMetaHeaderSize);
   ByteReader header(bytes);
   const std::uint16_t type = header.u16();
   const std::uint16_t headerWords = header.u16();
@@ -94,14 +130,15 @@ std::optional<std::pair<int, int>> readWindows(std::span<const std::uint8_t> byt
 
   // Each record: size in 16-bit words (at least 3: the size and the
   // function), function, parameters. Each step moves at least 6 bytes.
+  RecordHeads heads(source);
   std::optional<std::pair<int, int>> windowExtent;
   std::uint64_t at = kMetaHeaderSize;
   while (true) {
-    if (bytes.size() - at < 6) notValid();
-    ByteReader record(bytes.subspan(static_cast<std::size_t>(at)));
+    if (fileSize - at < 6) notValid();
+    ByteReader record = heads.at(at, static_cast<std::size_t>(std::min<std::uint64_t>(10, fileSize - at)));
     const std::uint64_t size = std::uint64_t{record.u32()} * 2;
     const std::uint16_t function = record.u16();
-    if (size < 6 || size > bytes.size() - at) notValid();
+    if (size < 6 || size > fileSize - at) notValid();
     if (function == kMetaEof) break;
     if (function == kMetaSetWindowExt && size >= 10 && !windowExtent) {
       const int height = std::abs(record.i16());  // the parameters come in reverse order
@@ -113,18 +150,22 @@ std::optional<std::pair<int, int>> readWindows(std::span<const std::uint8_t> byt
   return windowExtent;
 }
 
-}  // namespace
-
-TMetafile readMetafile(std::shared_ptr<const std::vector<std::uint8_t>> file) {
-  const std::span<const std::uint8_t> bytes(*file);
+TMetafile metafileFrom(const ByteSource& source) {
   TMetafile metafile;
-  if (isEnhanced(bytes)) {
-    readEnhanced(bytes, metafile);
-  } else if (bytes.size() >= 4 && ByteReader(bytes).u32() == kPlaceableKey) {
+  const std::uint64_t fileSize = source.size();
+  const auto startsWithPlaceableKey = [&] {
+    if (fileSize < 4) return false;
+    const std::vector<std::uint8_t> key = source.bytesAt(0, 4);
+    return ByteReader(key).u32() == kPlaceableKey;
+  };
+  if (isEnhanced(source)) {
+    readEnhanced(source, metafile);
+  } else if (startsWithPlaceableKey()) {
     // The placeable header: key, handle, bounding box (left, top, right,
     // bottom, 16-bit), units per inch, reserved, checksum. The checksum is
     // not checked: files whose writers got it wrong are common and harmless.
-    if (bytes.size() < kPlaceableHeaderSize) notValid();
+    if (fileSize < kPlaceableHeaderSize) notValid();
+    const std::vector<std::uint8_t> bytes = source.bytesAt(0, kPlaceableHeaderSize);
     ByteReader header(bytes);
     header.skip(6);
     const std::int64_t left = header.i16();
@@ -133,17 +174,29 @@ TMetafile readMetafile(std::shared_ptr<const std::vector<std::uint8_t>> file) {
     const std::int64_t bottom = header.i16();
     const std::uint16_t unitsPerInch = header.u16();
     if (unitsPerInch == 0) notValid();
-    readWindows(bytes.subspan(kPlaceableHeaderSize));
+    readWindows(ByteRange(source, kPlaceableHeaderSize, fileSize - kPlaceableHeaderSize));
     metafile.placeable = true;
     metafile.width = pixelsFrom(right - left, unitsPerInch);
     metafile.height = pixelsFrom(bottom - top, unitsPerInch);
   } else {
-    if (const auto extent = readWindows(bytes)) {
+    if (const auto extent = readWindows(source)) {
       metafile.width = extent->first;
       metafile.height = extent->second;
     }
   }
   checkSize(metafile);
+  return metafile;
+}
+
+}  // namespace
+
+TMetafile readMetafile(std::shared_ptr<const std::vector<std::uint8_t>> file) {
+  TMetafile metafile = metafileFrom(MemoryByteSource(*file));
   metafile.bytes = std::move(file);
   return metafile;
+}
+
+TMetafile describeMetafile(const ByteSource& file) {
+  if (file.size() > picture_limits::kMaxWholeFileBytes) notValid();
+  return metafileFrom(file);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/byte_source.h"
 #include "picture/picture.h"
 
 #include <cstdint>
@@ -17,3 +18,8 @@
 // text mapping counts pixels, or 0 x 0 when it has none (the view then keeps
 // its size).
 TMetafile readMetafile(std::shared_ptr<const std::vector<std::uint8_t>> file);
+
+// What readMetafile finds, read a block at a time without holding the file:
+// the same metafile without its bytes. A file larger than a metafile may be
+// fails as readMetafile's load does.
+TMetafile describeMetafile(const ByteSource& file);

@@ -6,6 +6,7 @@
 #include "picture/icon_reader.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
+#include "picture/metafile/drawing_work.h"
 #include "picture/metafile_reader.h"
 #include "picture/short_read.h"
 
@@ -48,8 +49,12 @@ TPicture readPictureFile(const std::string& path, const TBitmap* earlier) {
     case PictureKind::Metafile:
       break;
   }
-  return TPicture(readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
-      file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid))));
+  TMetafile metafile = readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
+      file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid)));
+  // One that would take longer to draw than anyone waits is refused here,
+  // before a slot changes, rather than drawn for minutes or in part.
+  if (!drawsWithinBudget(metafile)) throw CommandError(std::string(kMetafileNotValid));
+  return TPicture(std::move(metafile));
 }
 
 }  // namespace
@@ -61,6 +66,24 @@ TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier) 
     return readPictureFile(path, earlier.bitmap());
   } catch (const ShortRead&) {
     // The readers' own signal becomes the user's message here, once.
+    throw CommandError(std::string(kStreamReadError));
+  }
+}
+
+PictureDescription describePictureFile(const std::string& path) {
+  const PictureKind kind = kindOf(path);
+  try {
+    const InputFile file(path);
+    switch (kind) {
+      case PictureKind::Bitmap:
+        return describeBmp(file);
+      case PictureKind::Icon:
+        return describeIcon(file);
+      case PictureKind::Metafile:
+        break;
+    }
+    return describeMetafile(file);
+  } catch (const ShortRead&) {
     throw CommandError(std::string(kStreamReadError));
   }
 }

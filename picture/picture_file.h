@@ -1,8 +1,10 @@
 #pragma once
 
+#include "picture/bmp_reader.h"
 #include "picture/picture.h"
 
 #include <string>
+#include <variant>
 
 // Loads a picture by its file name's extension (bmp, ico, emf, wmf, in any
 // case), which is checked before the file is opened. Fails with "Unknown
@@ -11,6 +13,14 @@ TPicture loadPictureFile(const std::string& path);
 // The same, for a file whose picture `earlier` was read from it before: a
 // bitmap that the file gives again shares the earlier one's rows.
 TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier);
+
+// What loading the file would give, found from its headers (for an icon,
+// its directory and its images' headers) without reading a pixel: a
+// bitmap's description, or the icon or metafile without its bytes. Fails
+// as loadPictureFile does wherever the load fails before the pixels, so a
+// file of any size claiming any picture answers at once.
+using PictureDescription = std::variant<BitmapDescription, TIcon, TMetafile>;
+PictureDescription describePictureFile(const std::string& path);
 
 // Writes the picture as exactly this file name: a bitmap as BMP, an icon or
 // metafile as the bytes it was read from. The file is replaced only once it

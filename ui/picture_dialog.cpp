@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/picture_renderer.h"
+#include "ui/picture_preview.h"
 
 namespace {
 
@@ -55,15 +55,14 @@ class PreviewFileDialog : public QFileDialog {
     m_previewSize->clear();
     const QFileInfo file(path);
     if (!m_previewLoader || !file.isFile() || file.size() > kMaxPreviewFileBytes) return;
-    try {
-      const TPicture picture = m_previewLoader(QFile::encodeName(path).toStdString());
-      const QImage thumbnail = renderThumbnail(picture, QSize(kPreviewSide - 4, kPreviewSide - 4),
-                                               palette().color(QPalette::Window));
-      m_preview->setPixmap(QPixmap::fromImage(thumbnail));
-      m_previewSize->setText(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()));
-    } catch (const std::exception&) {
-      // A file that does not load shows no preview; loading it reports why.
-    }
+    const std::optional<PicturePreview> preview =
+        previewPicture(QFile::encodeName(path).toStdString(),
+                       QSize(kPreviewSide - 4, kPreviewSide - 4), palette().color(QPalette::Window),
+                       m_previewLoader);
+    if (!preview) return;
+    if (!preview->thumbnail.isNull()) m_preview->setPixmap(QPixmap::fromImage(preview->thumbnail));
+    m_previewSize->setText(
+        QStringLiteral("%1 x %2").arg(preview->size.width()).arg(preview->size.height()));
   }
 
  private:

@@ -169,6 +169,69 @@ TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
                              "\",\"error\":\"Unknown picture file extension (.gif)\"}\n");
 }
 
+// --info reads what it prints from the headers: a few bytes that claim the
+// largest picture answer within an address space far below its pixels.
+TEST(BatchToolTest, InfoReadsHeadersNotPixels) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+  TempFolder folder;
+  BmpBuilder runLength;  // 1,080 bytes claiming 20000 x 15000: the data ends at once
+  runLength.width = 20000;
+  runLength.height = 15000;
+  runLength.bitsPerPixel = 8;
+  runLength.compression = 1;
+  runLength.colorTable.assign(256, clWhite);
+  runLength.pixels = {0, 1};
+  ASSERT_EQ(runLength.bytes().size(), 1080u);
+  // A metafile of ten million 8-byte records that draw nothing.
+  std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int record = 0; record < 10'000'000; ++record) {
+    metafile.insert(metafile.end(), {4, 0, 0, 0, 0x01, 0x02, 0, 0});  // SetBkColor
+  }
+  metafile.insert(metafile.end(), {3, 0, 0, 0, 0, 0});
+  const std::string runLengthPath = folder.write("large.bmp", runLength.bytes());
+  const std::string metafilePath = folder.write("long.wmf", metafile);
+  metafile.clear();
+  metafile.shrink_to_fit();
+  const LimitedRun outcome =
+      runWithAddressSpace(kBatch, {"--info", runLengthPath, metafilePath}, 64 * 1000 * 1000);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(run(folder, {"--info", runLengthPath}).out,
+            "{\"file\":\"" + runLengthPath +
+                "\",\"kind\":\"bitmap\",\"width\":20000,\"height\":15000,\"bitsPerPixel\":8,"
+                "\"headerSize\":40,\"compression\":1,\"rowOrder\":\"bottom-up\",\"colorTableEntries\":256}\n");
+}
+
+// Every line is JSON whatever the file's name: bytes that are not UTF-8
+// become U+FFFD in "file" (and in the message that quotes the name), and
+// "fileBytes" then gives the name's bytes in hexadecimal.
+TEST(BatchToolTest, InfoWritesNamesThatAreNotUtf8AsJson) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string shown;
+    std::string hex;  // empty: the name is UTF-8 and has no "fileBytes"
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8, kept as it is", "\xD0\xBA\xD0\xBE\xD1\x82.bmp", "\xD0\xBA\xD0\xBE\xD1\x82.bmp", ""},
+      {"a Latin-1 byte", "caf\xE9.bmp", "caf\\ufffd.bmp", "636166e92e626d70"},
+      {"an encoded surrogate", "\xED\xA0\x80.bmp", "\\ufffd\\ufffd\\ufffd.bmp", "eda0802e626d70"},
+      {"an overlong slash", "\xC0\xAF.bmp", "\\ufffd\\ufffd.bmp", "c0af2e626d70"},
+      {"cut short at the end", "x\xE2\x82.bmp", "x\\ufffd\\ufffd.bmp", "78e2822e626d70"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = run(folder, {"--info", row.file});
+    const std::string fileBytes = row.hex.empty() ? "" : ",\"fileBytes\":\"" + row.hex + "\"";
+    EXPECT_EQ(outcome.out, "{\"file\":\"" + row.shown + "\"" + fileBytes +
+                               ",\"error\":\"Cannot open file \\\"" + row.shown +
+                               "\\\". No such file or directory\"}\n");
+  }
+}
+
 TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
   TempFolder folder;
   BmpBuilder rle;
@@ -449,12 +512,13 @@ TEST(BatchToolTest, AnAllocationThatFailsSaysOutOfMemory) {
       {"the 24-bit copy that --render writes", {"--render", input}, 1100 * kMegabyte},
   };
 #ifdef DAPPLIX_BATCH_DRAWS_GRAPHICS
-  // An enhanced metafile whose frame is 20000 x 15000 pixels at 96 per inch:
+  // An enhanced metafile whose frame is 8000 x 9000 pixels at 96 per inch
+  // (near the most that the drawing budget lets a frame have):
   // its header (bounds, then the frame in hundredths of a millimetre, " EMF",
   // version, size, records, handles, no description or palette, the device)
   // and its end record.
   std::vector<std::uint8_t> metafile;
-  for (std::uint32_t field : {1u, 88u, 0u, 0u, 19999u, 14999u, 0u, 0u, 529166u, 396875u}) {
+  for (std::uint32_t field : {1u, 88u, 0u, 0u, 7999u, 8999u, 0u, 0u, 211667u, 238125u}) {
     BmpBuilder::put32(metafile, field);
   }
   for (std::uint32_t field : {0x464D4520u, 0x10000u, 108u, 2u, 1u, 0u, 0u, 0u}) {
@@ -464,7 +528,7 @@ TEST(BatchToolTest, AnAllocationThatFailsSaysOutOfMemory) {
     BmpBuilder::put32(metafile, field);
   }
   cases.push_back({"a metafile's drawing", {"--render", folder.write("large.emf", metafile)},
-                   700 * kMegabyte});
+                   450 * kMegabyte});
 #endif
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
 #include "ui/picture_dialog.h"
 
 #include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
 #include "tests/support/modal_answer.h"
 
 #include <QCheckBox>
@@ -69,9 +70,14 @@ TEST(PictureDialogTest, SaveReplacesWithoutAskingAndAddsNoExtension) {
 TEST(PictureDialogTest, PreviewShowsTheChosenPictureAndItsSize) {
   QTemporaryDir folder;
   const QString path = QDir(folder.path()).filePath("a.bmp");
+  // The size comes from the file's headers; the picture from the loader.
+  BmpBuilder header;
+  header.width = 4;
+  header.height = 2;
+  const std::vector<std::uint8_t> bytes = header.bytes();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("x");
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
   file.close();
   std::vector<std::string> loaded;
   TPictureDialog dialog(nullptr, TPictureDialog::Purpose::Open, [&](const std::string& name) {
