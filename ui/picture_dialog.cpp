@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ui/dialog_fit.h"
 #include "ui/picture_renderer.h"
 
 namespace {
@@ -64,6 +65,13 @@ class PreviewFileDialog : public QFileDialog {
     } catch (const std::exception&) {
       // A file that does not load shows no preview; loading it reports why.
     }
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    widenForColumns(*this);
+    fitIntoScreen(*this);
+    QFileDialog::showEvent(event);
   }
 
  private:
