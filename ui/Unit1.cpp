@@ -8,6 +8,7 @@
 #include "picture/picture_file.h"
 #include "picture/system_colors.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -350,4 +351,7 @@ void TForm1::runCommand(const std::function<void()>& command) {
   // The views show what the command left, when the event loop runs again.
   for (TImage* view : {i1, imb, imn}) view->pictureChanged();
   if (failure) m_presentError(m_errorTitle, *failure);
+  // A dialog that has closed hands the keyboard back to the window; without
+  // a window manager nothing else does, and no key would work.
+  if (QApplication::activeWindow() == nullptr && isVisible()) activateWindow();
 }

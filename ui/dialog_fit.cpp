@@ -27,6 +27,52 @@ int widestText(const QFontMetrics& metrics, std::initializer_list<QString> texts
   return widest;
 }
 
+void fitNow(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  // The frame a window manager draws is known once a window has been on
+  // screen; until then the parent's frame stands in for it. A window's size
+  // leaves the frame out, its position counts it in.
+  const QWindow* handle = window.windowHandle();
+  QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
+  const QWidget* parent = window.parentWidget();
+  if (frame.isNull() && parent != nullptr && parent->window()->windowHandle() != nullptr) {
+    frame = parent->window()->windowHandle()->frameMargins();
+  }
+  const QSize room = available.size().shrunkBy(frame);
+  // A minimum larger than the screen would keep the window larger still.
+  window.setMinimumSize(window.minimumSize().boundedTo(room));
+  window.resize(window.size().boundedTo(room));
+  const QSize outer = window.size().grownBy(frame);
+  QPoint at = window.pos();
+  at.setX(std::clamp(at.x(), available.left(), available.right() + 1 - outer.width()));
+  at.setY(std::clamp(at.y(), available.top(), available.bottom() + 1 - outer.height()));
+  window.move(at);
+}
+
+// Fits its window once more when the window manager's frame has become
+// known, then lets the window be: a person may move it where they like.
+class RefitsToScreen : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Move && event->type() != QEvent::Resize) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    const QWindow* handle = window->windowHandle();
+    if (!window->isVisible() || handle == nullptr || handle->frameMargins().isNull()) return false;
+    window->removeEventFilter(this);
+    deleteLater();
+    const QScreen* screen = window->screen();
+    if (screen != nullptr && !screen->availableGeometry().contains(window->frameGeometry())) {
+      fitNow(*window);
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void widenForColumns(QFileDialog& dialog) {
@@ -66,21 +112,9 @@ void widenForColumns(QFileDialog& dialog) {
 }
 
 void fitIntoScreen(QWidget& window) {
-  const QScreen* screen = window.screen();
-  if (screen == nullptr) return;
-  const QRect available = screen->availableGeometry();
-  // The frame a window manager draws is known once the window has been on
-  // screen; before that it counts as none. A window's size leaves it out,
-  // its position counts it in.
+  fitNow(window);
   const QWindow* handle = window.windowHandle();
-  const QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
-  const QSize room = available.size().shrunkBy(frame);
-  // A minimum larger than the screen would keep the window larger still.
-  window.setMinimumSize(window.minimumSize().boundedTo(room));
-  window.resize(window.size().boundedTo(room));
-  const QSize outer = window.size().grownBy(frame);
-  QPoint at = window.pos();
-  at.setX(std::clamp(at.x(), available.left(), available.right() + 1 - outer.width()));
-  at.setY(std::clamp(at.y(), available.top(), available.bottom() + 1 - outer.height()));
-  window.move(at);
+  if (handle == nullptr || handle->frameMargins().isNull()) {
+    window.installEventFilter(new RefitsToScreen(&window));
+  }
 }

@@ -12,5 +12,6 @@ class QWidget;
 void widenForColumns(QFileDialog& dialog);
 
 // Keeps a window inside its screen's available area: never larger, and moved
-// back in where it reaches past an edge.
+// back in where it reaches past an edge. A window manager's frame is known
+// only once the window is on screen, so the window is fitted again then.
 void fitIntoScreen(QWidget& window);
