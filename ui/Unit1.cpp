@@ -351,7 +351,10 @@ void TForm1::runCommand(const std::function<void()>& command) {
   // The views show what the command left, when the event loop runs again.
   for (TImage* view : {i1, imb, imn}) view->pictureChanged();
   if (failure) m_presentError(m_errorTitle, *failure);
-  // A dialog that has closed hands the keyboard back to the window; without
-  // a window manager nothing else does, and no key would work.
-  if (QApplication::activeWindow() == nullptr && isVisible()) activateWindow();
+  // Without a window manager nothing hands the keyboard back to the window
+  // when a dialog closes, and no key would work. A window manager does it
+  // itself, and decides whether a drop from another program raises the window.
+  if (QApplication::activeWindow() == nullptr && isVisible() && !windowManagerMaximizes()) {
+    activateWindow();
+  }
 }

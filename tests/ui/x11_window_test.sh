@@ -143,11 +143,13 @@ start_window "$work/missing.png"
 kill "$program_id" 2>/dev/null || true
 
 # Qt's dialogs speak the desktop's language; the window's captions do not
-# change.
+# change. Qt reads the language from LANG itself: no system locale need be
+# generated for it.
 for row in "ru_RU.UTF-8 Открыть" "en_US.UTF-8 Open"; do
   LANG=${row%% *} start_window
   xdotool key ctrl+o
-  [[ -n $(shown_window "${row#* }") ]] || fail "under LANG=${row%% *} the open dialog is not named ${row#* }"
+  [[ -n $(shown_window "${row#* }") ]] || fail "under LANG=${row%% *} the open dialog is not named ${row#* }" \
+    "(Qt's translations come with qt6-translations-l10n)"
   kill "$program_id" 2>/dev/null || true
 done
 
