@@ -13,9 +13,12 @@ set(CPACK_PACKAGE_CONTACT "Orvanto Dapplix developers")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# Libraries come from the binaries themselves. Qt's platform plugins and the
-# fonts are found at run time, so no binary names them: Liberation Sans has the
-# widths the toolbar's captions are laid out for, where DejaVu Sans is wider.
+# Libraries come from the binaries themselves. Qt's platform plugins, its own
+# translations and the fonts are found at run time, so no binary names them:
+# Liberation Sans has the widths the toolbar's captions are laid out for,
+# where DejaVu Sans is wider. The menu entry's file types reach the desktop's
+# MIME cache through the triggers of desktop-file-utils, as for every package
+# that installs into /usr/share/applications.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2")
 include(CPack)

@@ -8,14 +8,21 @@
 #include "picture/picture_file.h"
 #include "picture/system_colors.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -122,6 +129,15 @@ QFont windowFont() {
   return font;
 }
 
+// The one local file a drag carries, or nothing: several files or a web
+// address are not something LOAD can take.
+std::optional<std::string> droppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return std::nullopt;
+  return QFile::encodeName(url.toLocalFile()).toStdString();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -141,6 +157,8 @@ TForm1::TForm1(QWidget* parent)
   move(190, 97);
   resize(828, 601);
   createControls();
+  createShortcuts();
+  setAcceptDrops(true);
   // With no window manager to maximize it, the window takes the screen's
   // available area itself.
   if (!windowManagerMaximizes()) setGeometry(screen()->availableGeometry());
@@ -256,11 +274,46 @@ void TForm1::createControls() {
   SavePictureDialog1 = new TPictureDialog(this, TPictureDialog::Purpose::Save, loadPictureFile);
 }
 
+// Keys for the commands used most, named in their buttons' tooltips. They
+// belong to the window, so an edit field that has the focus keeps its own
+// Ctrl+Z for undoing its typing.
+void TForm1::createShortcuts() {
+  const auto shortcut = [this](QKeyCombination keys, QPushButton* button, auto handler) {
+    const QKeySequence sequence(keys);
+    QObject::connect(new QShortcut(sequence, this), &QShortcut::activated, this, handler);
+    if (button != nullptr) {
+      button->setToolTip(QStringLiteral("%1 (%2)").arg(
+          button->text(), sequence.toString(QKeySequence::NativeText)));
+    }
+  };
+  shortcut(Qt::CTRL | Qt::Key_O, Button1, [this] { Button1Click(); });
+  shortcut(Qt::CTRL | Qt::Key_S, Button3, [this] { Button3Click(); });
+  shortcut(Qt::CTRL | Qt::Key_Z, Button7, [this] { Button7Click(); });
+  shortcut(Qt::CTRL | Qt::Key_Q, nullptr, [this] { close(); });
+}
+
 void TForm1::Button1Click() {
   runCommand([this] {
     if (!OpenPictureDialog1->execute()) return;
     loadCommand(m_session.pictureSlots(), OpenPictureDialog1->fileName());
   });
+}
+
+void TForm1::loadFile(const std::string& path) {
+  runCommand([this, &path] { loadCommand(m_session.pictureSlots(), path); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (droppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> file = droppedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // The file manager waits for the drop to end, so the load, and the box a
+  // failure shows, come after it.
+  QTimer::singleShot(0, this, [this, path = *file] { loadFile(path); });
 }
 
 void TForm1::Button2Click() { runSessionCommand(CommandId::ScatterPoints, e3); }
@@ -298,4 +351,10 @@ void TForm1::runCommand(const std::function<void()>& command) {
   // The views show what the command left, when the event loop runs again.
   for (TImage* view : {i1, imb, imn}) view->pictureChanged();
   if (failure) m_presentError(m_errorTitle, *failure);
+  // Without a window manager nothing hands the keyboard back to the window
+  // when a dialog closes, and no key would work. A window manager does it
+  // itself, and decides whether a drop from another program raises the window.
+  if (QApplication::activeWindow() == nullptr && isVisible() && !windowManagerMaximizes()) {
+    activateWindow();
+  }
 }

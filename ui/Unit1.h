@@ -13,7 +13,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -66,14 +69,23 @@ class TForm1 : public QWidget {
   void Button6Click();  // initial image
   void Button7Click();  // step back
 
+  // LOAD of a file named outside the window (the command line, a drop): the
+  // same reads, slots and messages as LOAD after its dialog.
+  void loadFile(const std::string& path);
+
   // Seams for tests: where failures are shown, and what the effects draw from.
   void setErrorPresenter(ErrorPresenter presenter) { m_presentError = std::move(presenter); }
   void setRandomSource(std::unique_ptr<RandomSource> random) {
     m_session.setRandomSource(std::move(random));
   }
 
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void createControls();
+  void createShortcuts();
   void runCommand(const std::function<void()>& command);
   // Runs the session's command `id`, with the text of `field` as its argument.
   void runSessionCommand(CommandId id, const QLineEdit* field = nullptr);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ui/dialog_fit.h"
 #include "ui/picture_preview.h"
 
 namespace {
@@ -63,6 +64,13 @@ class PreviewFileDialog : public QFileDialog {
     if (!preview->thumbnail.isNull()) m_preview->setPixmap(QPixmap::fromImage(preview->thumbnail));
     m_previewSize->setText(
         QStringLiteral("%1 x %2").arg(preview->size.width()).arg(preview->size.height()));
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    widenForColumns(*this);
+    fitIntoScreen(*this);
+    QFileDialog::showEvent(event);
   }
 
  private:

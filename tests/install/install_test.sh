@@ -36,7 +36,12 @@ desktop-file-validate "$prefix/share/applications/$app_id.desktop" || fail "desk
 appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml" >/dev/null ||
   fail "AppStream metadata: $(appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml")"
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app_id.desktop")
-[[ $exec_line == Dapplix ]] || fail "the menu starts '$exec_line', not Dapplix without a file argument"
+[[ $exec_line == "Dapplix %f" ]] || fail "the menu starts '$exec_line', not Dapplix with one file"
+# "Open with" offers Dapplix for every kind of file it reads.
+mime_types=$(sed -n 's/^MimeType=//p' "$prefix/share/applications/$app_id.desktop")
+for type in image/bmp image/vnd.microsoft.icon image/emf image/wmf; do
+  [[ ";$mime_types" == *";$type;"* ]] || fail "the menu entry lacks the file type $type: $mime_types"
+done
 
 # The installed tool finds its drawing module from where it lies.
 "$prefix/bin/dapplix-batch" --render "$metafile" -o "$work/drawn.bmp" || fail "installed dapplix-batch cannot draw a metafile"
@@ -58,7 +63,7 @@ for file in bin/Dapplix bin/dapplix-batch lib/dapplix/dapplix-render.so \
   grep -qx "./usr/$file" <<<"$contents" || fail "package lacks /usr/$file"
 done
 depends=$(dpkg-deb -f "${packages[0]}" Depends)
-for library in libqt6widgets6 libqt6gui6 libc6 qt6-qpa-plugins fonts-liberation2; do
+for library in libqt6widgets6 libqt6gui6 libc6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation2; do
   [[ $depends == *"$library"* ]] || fail "package does not depend on $library: $depends"
 done
 

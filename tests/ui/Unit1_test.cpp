@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -492,6 +495,97 @@ TEST_F(FormTest, CommandsThatRunOutOfMemorySaySoAndKeepTheSlots) {
         std::_Exit(0);
       },
       testing::ExitedWithCode(0), testing::HasSubstr("[" + expected + "]"));
+}
+
+// Ctrl+O, Ctrl+S and Ctrl+Z run LOAD, SAVE and step back wherever the focus
+// is, and each button's tooltip names its key; an edit field keeps Ctrl+Z
+// for undoing its own typing; Ctrl+Q closes the window.
+TEST_F(FormTest, ShortcutsRunTheirCommandsAndEditFieldsKeepTheirUndo) {
+  EXPECT_EQ(form.Button1->toolTip(), "LOAD (Ctrl+O)");
+  EXPECT_EQ(form.Button3->toolTip(), "SAVE (Ctrl+S)");
+  EXPECT_EQ(form.Button7->toolTip(), QString::fromUtf8("Шаг назад (Ctrl+Z)"));
+  // As a person presses them: into the active window, which a closed dialog
+  // has handed back; `answer` then answers the dialog the key opens.
+  const auto press = [this](QWidget* focused, Qt::Key key, const QString& answer = {}) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    focused->setFocus();
+    if (!answer.isEmpty()) answerFileDialog(answer);
+    QTest::keyClick(focused, key, Qt::ControlModifier);
+  };
+  QTemporaryDir folder;
+  const QString input = QDir(folder.path()).filePath("in.bmp");
+  savePictureFile(TPicture(makeRgbBitmap({{0x0000FF}})), input.toStdString());
+
+  press(form.cb1, Qt::Key_O, input);
+  ASSERT_NE(form.i1->Picture().bitmap(), nullptr);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x0000FF}}));
+
+  press(form.cb1, Qt::Key_S, QDir(folder.path()).filePath("out"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath("out.bmp")));
+
+  form.imb->slot().assign(TPicture(makeRgbBitmap({{0x00FF00}})));
+  press(form.cb1, Qt::Key_Z);
+  EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x00FF00}}));
+
+  form.i1->slot().assign(TPicture());
+  form.e3->setFocus();
+  form.e3->end(false);
+  QTest::keyClicks(form.e3, "7");
+  ASSERT_EQ(form.e3->text(), "37");
+  press(form.e3, Qt::Key_Z);
+  EXPECT_EQ(form.e3->text(), "3");
+  EXPECT_TRUE(form.i1->Picture().empty()) << "Ctrl+Z in an edit field stepped back";
+  EXPECT_TRUE(errors.empty());
+
+  press(form.e3, Qt::Key_Q);
+  EXPECT_FALSE(form.isVisible());
+}
+
+// A file dragged onto the window is loaded as LOAD loads it, with LOAD's
+// messages; what LOAD cannot take is not accepted.
+TEST_F(FormTest, DroppedFileIsLoadedAsLoadWould) {
+  QTemporaryDir folder;
+  const QString picture = QDir(folder.path()).filePath("dropped.bmp");
+  savePictureFile(TPicture(makeRgbBitmap({{0x123456, 0x654321}})), picture.toStdString());
+  const QString png = QDir(folder.path()).filePath("x.png");
+  struct Row {
+    const char* name;
+    QList<QUrl> urls;
+    bool accepted;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"a picture", {QUrl::fromLocalFile(picture)}, true, nullptr},
+      {"a file LOAD refuses", {QUrl::fromLocalFile(png)}, true, "Unknown picture file extension (.png)"},
+      {"two files", {QUrl::fromLocalFile(picture), QUrl::fromLocalFile(picture)}, false, nullptr},
+      {"a web address", {QUrl("https://example.org/a.bmp")}, false, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    form.i1->slot().assign(TPicture());
+    form.imn->slot().assign(TPicture());
+    errors.clear();
+    QMimeData data;
+    data.setUrls(row.urls);
+    const QPointF at = form.rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_EQ(enter.isAccepted(), row.accepted);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(&form, &drop);
+    EXPECT_EQ(drop.isAccepted(), row.accepted);
+    QApplication::processEvents();
+
+    const bool loaded = row.accepted && row.error == nullptr;
+    EXPECT_EQ(!form.i1->Picture().empty(), loaded);
+    EXPECT_EQ(!form.imn->Picture().empty(), loaded);  // both reads, as LOAD
+    if (loaded) EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x123456, 0x654321}}));
+    using Shown = std::vector<std::pair<QString, QString>>;
+    const Shown expected = row.error != nullptr ? Shown{{"ui_tests", row.error}} : Shown{};
+    EXPECT_EQ(errors, expected);
+  }
 }
 
 TEST_F(FormTest, HistoryButtonsBringBackTheirSlots) {
