@@ -1,5 +1,7 @@
 #include "batch/batch_arguments.h"
 
+#include "batch/output_over_input.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -137,6 +139,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
   std::optional<std::string_view> output;
   std::optional<std::string_view> folder;
   std::optional<unsigned> jobs;
+  bool inPlace = false;
   RunRequest run;
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -154,6 +157,8 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     } else if (argument == "--jobs" && !render) {
       if (jobs) throw UsageError("--jobs is given twice");
       jobs = parseJobs(valueOf(arguments, at));
+    } else if (argument == "--in-place" && !render) {
+      inPlace = true;
     } else if (argument == "--seed" && !render) {
       if (run.seed) throw UsageError("--seed is given twice");
       run.seed = parseSeed(valueOf(arguments, at));
@@ -176,6 +181,8 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
                         run.seed, jobs};
     checkOutputFolder(many.folder);
     checkOutputNames(many.inputs, many.folder);
+    many.inPlace = inPlace;
+    refuseOutputsOverInputs(many);
     return many;
   }
   if (inputs.size() != 1) {
@@ -187,6 +194,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
                             : "no output file (-o OUTPUT) or folder (-O FOLDER)");
   }
   if (jobs) throw UsageError("--jobs is for -O FOLDER, which runs several pictures at once");
+  if (inPlace) throw UsageError("--in-place is for -O FOLDER, whose outputs it lets replace the inputs");
   if (render) return RenderRequest{std::string(inputs[0]), std::string(*output)};
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
@@ -211,7 +219,7 @@ std::string usageText() {
   std::string text =
       "Usage:\n"
       "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N]\n"
-      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] INPUT ...\n"
+      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] [--in-place] INPUT ...\n"
       "  dapplix-batch --info FILE ...\n"
       "  dapplix-batch --render FILE -o OUTPUT.bmp\n"
       "  dapplix-batch [STEP ...] -o OUTPUT [--seed N] -- INPUT\n"
@@ -241,6 +249,19 @@ std::string usageText() {
       "as -o gives it with --seed S, S being output k of SplitMix64 started at N\n"
       "(counting from 0), so the files are the same whatever --jobs is.\n"
       "A picture that fails is reported as INPUT: message, and the others go on.\n"
+      "An output that is the same file as an input (-O onto the inputs' own folder,\n"
+      "or a link to an input) is refused before anything is written; --in-place\n"
+      "lets each picture be written over its own input.\n"
+      "\n"
+      "Saving: where the file system allows, the new file has no name until it is\n"
+      "whole, so a run stopped at any moment leaves the old file or the new one;\n"
+      "elsewhere a hidden .dapplix-*.tmp file is removed on Ctrl+C, SIGTERM and\n"
+      "SIGHUP, though kill -9 leaves it. Where the folder takes no new file but\n"
+      "the old file may be written, it is written into: on a full disk the save\n"
+      "fails with \"Stream write error.\" and the file is untouched, but a run\n"
+      "killed while writing leaves it partly written. An empty picture writes a\n"
+      "file of 0 bytes, and an icon or metafile keeps its format under a .bmp\n"
+      "name; standard error says so.\n"
       "\n"
       "-- ends the options: every argument after it is a file, so that a name\n"
       "starting with - can be given (dapplix-batch -o out.bmp -- -x.bmp).\n"
