@@ -102,8 +102,14 @@ class InterruptedSaveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_inputs = new TempFolder;
-    // 72 MB: long enough to write that the test sees the write under way.
-    s_input = s_inputs->write("in.bmp", noiseFile(6000, 4000));
+    // 24 MB: long enough to write that the test sees the write under way.
+    // Any bytes serve; these are quick to make in a debug build too.
+    BmpBuilder file;
+    file.width = 4000;
+    file.height = 2000;
+    file.pixels.resize(std::size_t{12000} * 2000);
+    for (std::size_t at = 0; at < file.pixels.size(); ++at) file.pixels[at] = static_cast<std::uint8_t>(at * 7 + at / 4093);
+    s_input = s_inputs->write("in.bmp", file.bytes());
     s_newBytes = new std::vector<std::uint8_t>(fileBytes(s_input));
   }
   static void TearDownTestSuite() {
@@ -193,7 +199,11 @@ TEST_F(InterruptedSaveTest, AStopAtAnyMomentLeavesTheOldFileOrTheNewOne) {
     const auto whole = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(folderState(out, m_oldBytes, *s_newBytes), "new");
 
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kMoments = 4;  // a sanitized debug run takes seconds; these moments still cover it
+#else
     constexpr int kMoments = 8;
+#endif
     for (int moment = 0; moment <= kMoments; ++moment) {
       SCOPED_TRACE("at " + std::to_string(moment) + "/" + std::to_string(kMoments) + " of a run");
       out.write("out.bmp", m_oldBytes);

@@ -238,7 +238,9 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
     EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), filled(row.error));
     EXPECT_EQ(fileBytes(in + "/a.bmp") != a, row.inputsReplaced);
     EXPECT_EQ(fileBytes(in + "/b.bmp") != b, row.inputsReplaced);
-    if (!row.inputsReplaced) EXPECT_EQ(folder.names(), (std::vector<std::string>{"in", "out"}));
+    if (!row.inputsReplaced) {
+      EXPECT_EQ(folder.names(), (std::vector<std::string>{"in", "out"}));
+    }
   }
 }
 
