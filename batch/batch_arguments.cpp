@@ -1,6 +1,7 @@
 #include "batch/batch_arguments.h"
 
 #include "batch/input_list.h"
+#include "batch/output_over_input.h"
 
 #include <algorithm>
 #include <charconv>
@@ -142,6 +143,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
   std::optional<unsigned> jobs;
   std::optional<std::string> list;
   ListSeparator separator = ListSeparator::LineEnd;
+  bool inPlace = false;
   RunRequest run;
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -159,6 +161,8 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     } else if (argument == "--jobs" && !render) {
       if (jobs) throw UsageError("--jobs is given twice");
       jobs = parseJobs(valueOf(arguments, at));
+    } else if (argument == "--in-place" && !render) {
+      inPlace = true;
     } else if (argument == "--seed" && !render) {
       if (run.seed) throw UsageError("--seed is given twice");
       run.seed = parseSeed(valueOf(arguments, at));
@@ -197,6 +201,8 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
                         jobs};
     checkOutputFolder(many.folder);
     checkOutputNames(many.inputs, many.folder);
+    many.inPlace = inPlace;
+    refuseOutputsOverInputs(many);
     return many;
   }
   if (inputs.size() != 1) {
@@ -208,6 +214,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
                             : "no output file (-o OUTPUT) or folder (-O FOLDER)");
   }
   if (jobs) throw UsageError("--jobs is for -O FOLDER, which runs several pictures at once");
+  if (inPlace) throw UsageError("--in-place is for -O FOLDER, whose outputs it lets replace the inputs");
   if (render) return RenderRequest{inputs[0], std::string(*output)};
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
@@ -232,8 +239,8 @@ std::string usageText() {
   std::string text =
       "Usage:\n"
       "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N]\n"
-      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] INPUT ...\n"
-      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] --files-from LIST\n"
+      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] [--in-place] INPUT ...\n"
+      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] [--in-place] --files-from LIST\n"
       "  dapplix-batch --info FILE ...\n"
       "  dapplix-batch --render FILE -o OUTPUT.bmp\n"
       "  dapplix-batch [STEP ...] -o OUTPUT [--seed N] -- INPUT\n"
@@ -263,6 +270,19 @@ std::string usageText() {
       "file name alone (the manual gives the rule), so its file is the same\n"
       "whatever --jobs is and however the inputs are split between runs.\n"
       "A picture that fails is reported as INPUT: message, and the others go on.\n"
+      "An output that is the same file as an input (-O onto the inputs' own folder,\n"
+      "or a link to an input) is refused before anything is written; --in-place\n"
+      "lets each picture be written over its own input.\n"
+      "\n"
+      "Saving: where the file system allows, the new file has no name until it is\n"
+      "whole, so a run stopped at any moment leaves the old file or the new one;\n"
+      "elsewhere a hidden .dapplix-*.tmp file is removed on Ctrl+C, SIGTERM and\n"
+      "SIGHUP, though kill -9 leaves it. Where the folder takes no new file but\n"
+      "the old file may be written, it is written into: on a full disk the save\n"
+      "fails with \"Stream write error.\" and the file is untouched, but a run\n"
+      "killed while writing leaves it partly written. An empty picture writes a\n"
+      "file of 0 bytes, and an icon or metafile keeps its format under a .bmp\n"
+      "name; standard error says so.\n"
       "\n"
       "--files-from LIST takes the inputs named in the file LIST (- for standard\n"
       "input), one a line, or separated by NUL bytes with --null, after those on\n"

@@ -33,6 +33,7 @@ struct ManyRunRequest {
   std::string folder;
   std::optional<std::uint64_t> seed;
   std::optional<unsigned> jobs;  // pictures run at once; the machine's cores when not given
+  bool inPlace = false;          // an output may be its own input, written over it
 };
 struct InfoRequest {
   std::vector<std::string> files;

@@ -1,5 +1,6 @@
 #include "batch/batch_render.h"
 
+#include "batch/batch_run.h"
 #include "batch/graphic_drawing.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
@@ -37,10 +38,18 @@ TBitmap renderedCopy(const TBitmap& bitmap) {
 bool runRender(const RenderRequest& request, std::ostream& errors) {
   try {
     const TPicture picture = loadPictureFile(request.input);
+    std::optional<TBitmap> rendered;
     if (const TBitmap* bitmap = picture.bitmap()) {
-      savePictureFile(TPicture(renderedCopy(*bitmap)), request.output);
-    } else if (std::optional<TBitmap> drawn = drawGraphic(picture)) {
-      savePictureFile(TPicture(std::move(*drawn)), request.output);
+      rendered = renderedCopy(*bitmap);
+    } else {
+      rendered = drawGraphic(picture);
+    }
+    if (rendered) {
+      const TPicture written(std::move(*rendered));
+      savePictureFile(written, request.output);
+      if (const std::string note = savedFileNote(written, request.output); !note.empty()) {
+        errors << "dapplix-batch: " << note << '\n';
+      }
     } else {
       errors << "dapplix-batch: this build draws bitmaps only; icons and metafiles need the "
                 "window's build\n";

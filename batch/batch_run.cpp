@@ -4,6 +4,9 @@
 #include "picture/picture_file.h"
 #include "session/session.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -38,7 +41,34 @@ class ProgressLine final : public StepProgress {
   bool m_shown = false;
 };
 
+bool hasBmpExtension(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (name.size() < 4) return false;
+  std::string extension = name.substr(name.size() - 4);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".bmp";
+}
+
 }  // namespace
+
+std::string savedFileNote(const TPicture& picture, const std::string& output) {
+  if (const TBitmap* bitmap = picture.bitmap()) {
+    if (bitmap->width() == 0 || bitmap->height() == 0) {
+      return "the picture is empty (0 x 0), so the file written holds 0 bytes";
+    }
+    return {};
+  }
+  if (!hasBmpExtension(output)) return {};
+  if (picture.icon() != nullptr) {
+    return "the picture is an icon and keeps its own format: the .bmp file written is an icon file";
+  }
+  if (picture.metafile() != nullptr) {
+    return "the picture is a metafile and keeps its own format: the .bmp file written is a "
+           "metafile";
+  }
+  return {};
+}
 
 PictureOutcome runPicture(const RunRequest& request, StepProgress* progress) {
   try {
@@ -65,10 +95,11 @@ PictureOutcome runPicture(const RunRequest& request, StepProgress* progress) {
     }
     if (session.working().Picture().empty()) return {PictureOutcome::Result::NothingToWrite, {}};
     savePictureFile(session.working().Picture(), request.output);
+    return {PictureOutcome::Result::Written, {},
+            savedFileNote(session.working().Picture(), request.output)};
   } catch (const std::exception& failure) {
     return {PictureOutcome::Result::Failed, errorBoxText(failureMessage(failure))};
   }
-  return {PictureOutcome::Result::Written, {}};
 }
 
 bool runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTerminal) {
@@ -80,6 +111,7 @@ bool runSteps(const RunRequest& request, std::ostream& errors, bool errorsIsTerm
   }
   switch (outcome.result) {
     case PictureOutcome::Result::Written:
+      if (!outcome.note.empty()) errors << "dapplix-batch: " << outcome.note << '\n';
       return true;
     case PictureOutcome::Result::NothingToWrite:
       errors << "dapplix-batch: " << kNothingToWriteNote << '\n';

@@ -2,6 +2,7 @@
 
 #include "batch/batch_arguments.h"
 #include "effects/gauge.h"
+#include "picture/picture.h"
 
 #include <iosfwd>
 #include <string>
@@ -18,7 +19,8 @@ class StepProgress : public ProgressSink {
 struct PictureOutcome {
   enum class Result { Written, NothingToWrite, Failed };
   Result result;
-  std::string message;  // the window's message when the run failed
+  std::string message;    // the window's message when the run failed
+  std::string note = {};  // what a written file may not be taken for, or nothing
 };
 
 // The note for a run that ends with an empty working picture, which is not
@@ -26,6 +28,12 @@ struct PictureOutcome {
 inline constexpr std::string_view kNothingToWriteNote =
     "the working picture is empty (as after a step back with no effect before it); nothing was "
     "written";
+
+// The note for a written file that is not the BMP picture its name may lead
+// one to expect: an empty picture (a file of 0 bytes), or an icon or a
+// metafile under a .bmp name, which keeps its own format. Nothing for the
+// rest.
+std::string savedFileNote(const TPicture& picture, const std::string& output);
 
 // Loads the input, runs the steps on a session of its own in the order given
 // and writes the working picture. Fails only by its outcome, so that it may

@@ -1,5 +1,6 @@
 // dapplix-batch: the picture commands and effects without the window.
 #include "batch/batch_command.h"
+#include "picture/temporary_name.h"
 
 #include <unistd.h>
 
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
     std::cerr << "dapplix-batch: " << error.what() << "\n\n" << usageText();
     return kUsageError;
   }
+  // Ctrl+C, kill or a closed terminal must not leave a half-written file.
+  removeTemporaryFilesOnSignals();
   return runBatch(request, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -53,6 +53,8 @@ class Board {
       report = input + ": " + std::string(kNothingToWriteNote);
     } else if (outcome.result == PictureOutcome::Result::Failed) {
       report = input + ": " + outcome.message;
+    } else if (!outcome.note.empty()) {
+      report = input + ": " + outcome.note;
     }
     update([&] {
       m_running[worker].picture.reset();

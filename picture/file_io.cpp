@@ -2,6 +2,7 @@
 
 #include "picture/messages.h"
 #include "picture/short_read.h"
+#include "picture/temporary_name.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -41,17 +43,58 @@ bool writeContent(int descriptor, const FileContent& content) {
   return writeAll(descriptor, content.head) && writeAll(descriptor, content.body);
 }
 
+// Reserves the blocks for `size` bytes of the open file before any of its
+// bytes change, so that a full disk refuses the save while the old file is
+// still whole. The reservation does not change the file's size.
+bool reserveSpace(int descriptor, const struct stat& before, std::uint64_t size) {
+  if (size == 0) return true;
+  int result;
+  do {
+    result = ::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return true;
+  const auto oldSize = static_cast<std::uint64_t>(before.st_size);
+  if (errno == EOPNOTSUPP) {
+    // A file system that reserves nothing on request: zeros written past the
+    // old end take the space. The old bytes are never touched.
+    if (size <= oldSize) return true;
+    if (::posix_fallocate(descriptor, before.st_size, static_cast<off_t>(size - oldSize)) == 0) return true;
+    ::ftruncate(descriptor, before.st_size);
+    return false;
+  }
+  // Blocks taken before the refusal are given back; the bytes and the size
+  // stay as they were.
+  struct stat after {};
+  if (::fstat(descriptor, &after) == 0 && after.st_blocks > before.st_blocks) {
+    ::ftruncate(descriptor, before.st_size);
+  }
+  return false;
+}
+
 // Writing into the file itself, for a name that is not a plain file (a
 // device such as /dev/null, a pipe) or a link to a file not yet made: there
 // is nothing to keep, and renaming over a device would replace it. Also for
-// a file whose folder takes no new file beside it.
+// a file whose folder takes no new file beside it: its new size is reserved
+// first and the old bytes are overwritten only once that is done, so a full
+// disk leaves the old file whole. A program killed while writing leaves it
+// partly written; nothing can prevent that without a second file.
 void writeInPlace(const std::string& path, const FileContent& content) {
-  // Without a reader a pipe refuses at once instead of blocking.
+  // Without a reader a pipe refuses at once instead of blocking. Not
+  // truncated here: the old bytes stay until the space for the new is had.
   const int descriptor =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor < 0) cannotCreate(path, errno);
   ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  const bool written = writeContent(descriptor, content);
+  struct stat status {};
+  const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (regular && !reserveSpace(descriptor, status, content.size())) {
+    ::close(descriptor);
+    streamWriteError();
+  }
+  bool written = writeContent(descriptor, content);
+  if (written && regular && content.size() < static_cast<std::uint64_t>(status.st_size)) {
+    written = ::ftruncate(descriptor, static_cast<off_t>(content.size())) == 0;
+  }
   if (::close(descriptor) != 0 || !written) streamWriteError();
 }
 
@@ -66,6 +109,121 @@ std::string temporaryName(const std::filesystem::path& folder) {
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(mixed));
   return (folder / (std::string(".dapplix-") + suffix + ".tmp")).string();
+}
+
+// Links the open unnamed file into the file system as `name`. Through /proc
+// any user may; without /proc, only where the system lets this user link a
+// descriptor. Gives 0 or the error number.
+int linkUnnamed(int descriptor, const std::string& name) {
+  char procPath[32];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", descriptor);
+  if (::linkat(AT_FDCWD, procPath, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  if (::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return errno;
+}
+
+// Gives the written unnamed file its name. Linking cannot replace a name,
+// so over an old file it takes a temporary name and is renamed over the old
+// file at once: two system calls, between which only kill -9 leaves that
+// name (the signals the program catches remove it). Where no file of the
+// name exists, the link itself is the one step. False, with nothing named,
+// when it cannot be linked at all.
+bool nameUnnamed(int descriptor, const std::string& folder, const std::string& target,
+                 const std::string& path, bool replacing) {
+  if (!replacing) {
+    const int failure = linkUnnamed(descriptor, target);
+    if (failure == 0) {
+      if (::close(descriptor) != 0) {
+        ::unlink(target.c_str());
+        streamWriteError();
+      }
+      return true;
+    }
+    // EEXIST: a file of that name came meanwhile, and is replaced below.
+    if (failure != EEXIST) return false;
+  }
+  std::optional<TemporaryName> temporary;
+  for (int attempt = 0;; ++attempt) {
+    temporary.emplace(temporaryName(folder));
+    temporary->aboutToMake();
+    const int failure = linkUnnamed(descriptor, temporary->path());
+    if (failure == 0) break;
+    temporary->forget();
+    if (failure != EEXIST || attempt >= 100) return false;
+  }
+  temporary->made();
+  const bool closed = ::close(descriptor) == 0;
+  const int renamed = closed ? ::rename(temporary->path().c_str(), target.c_str()) : -1;
+  const int failure = errno;
+  if (renamed != 0) ::unlink(temporary->path().c_str());
+  temporary->forget();
+  if (!closed) streamWriteError();
+  if (renamed != 0) cannotCreate(path, failure);
+  return true;
+}
+
+// Writes the new file without a name, in the target's folder, and names it
+// only once it is whole: a program killed while writing leaves nothing. False
+// when the folder or the system makes no unnamed file (a file system that
+// knows no such files, a folder the user may not add to), before anything is
+// written.
+bool writeUnnamed(const std::string& folder, const std::string& target, const struct stat* replaced,
+                  const FileContent& content, const std::string& path) {
+  // 0666 before the umask, the permissions a new file gets.
+  const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  // A replaced file keeps its permissions, as it would if written into.
+  if (replaced != nullptr) ::fchmod(descriptor, replaced->st_mode & 07777);
+  if (!writeContent(descriptor, content)) {
+    ::close(descriptor);
+    streamWriteError();
+  }
+  if (nameUnnamed(descriptor, folder, target, path, replaced != nullptr)) return true;
+  ::close(descriptor);
+  return false;
+}
+
+// The same through a named temporary file, where no unnamed one can be
+// made. Its name is listed for the signal handler until it is renamed.
+void writeNamed(const std::string& folder, const std::string& path, const std::string& target,
+                const struct stat* replaced, const FileContent& content) {
+  std::optional<TemporaryName> temporary;
+  int descriptor = -1;
+  for (int attempt = 0; descriptor < 0; ++attempt) {
+    temporary.emplace(temporaryName(folder));
+    temporary->aboutToMake();
+    descriptor = ::open(temporary->path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) break;
+    const int failure = errno;
+    temporary->forget();
+    if (failure == EEXIST && attempt < 100) continue;
+    // A folder where the user may change a file but not add one: the file
+    // is written into, as saving without the replace would.
+    if (replaced != nullptr) {
+      writeInPlace(path, content);
+      return;
+    }
+    cannotCreate(path, failure);
+  }
+  temporary->made();
+  if (replaced != nullptr) ::fchmod(descriptor, replaced->st_mode & 07777);
+
+  const bool written = writeContent(descriptor, content);
+  // A full disk may show only when the file is closed.
+  const bool closed = ::close(descriptor) == 0;
+  if (!written || !closed) {
+    ::unlink(temporary->path().c_str());
+    temporary->forget();
+    streamWriteError();
+  }
+  if (::rename(temporary->path().c_str(), target.c_str()) != 0) {
+    const int failure = errno;
+    ::unlink(temporary->path().c_str());
+    temporary->forget();
+    cannotCreate(path, failure);
+  }
+  temporary->forget();
 }
 
 }  // namespace
@@ -146,35 +304,9 @@ void writeFileAtomically(const std::string& path, const FileContent& content) {
   // file over the old one would have refused.
   if (exists && ::access(target.c_str(), W_OK) != 0) cannotCreate(path, errno);
 
-  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-  std::string temporary;
-  int descriptor = -1;
-  for (int attempt = 0; descriptor < 0; ++attempt) {
-    temporary = temporaryName(folder.empty() ? "." : folder);
-    // 0666 before the umask, the permissions a new file gets.
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0 || (errno == EEXIST && attempt < 100)) continue;
-    // A folder where the user may change a file but not add one: the file
-    // is written into, as saving without the replace would.
-    if (exists) {
-      writeInPlace(path, content);
-      return;
-    }
-    cannotCreate(path, errno);
-  }
-  // A replaced file keeps its permissions, as it would if written into.
-  if (exists) ::fchmod(descriptor, status.st_mode & 07777);
-
-  const bool written = writeContent(descriptor, content);
-  // A full disk may show only when the file is closed.
-  const bool closed = ::close(descriptor) == 0;
-  if (!written || !closed) {
-    ::unlink(temporary.c_str());
-    streamWriteError();
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int failure = errno;
-    ::unlink(temporary.c_str());
-    cannotCreate(path, failure);
-  }
+  const std::filesystem::path parent = std::filesystem::path(target).parent_path();
+  const std::string folder = parent.empty() ? "." : parent.string();
+  const struct stat* replaced = exists ? &status : nullptr;
+  if (writeUnnamed(folder, target, replaced, content, path)) return;
+  writeNamed(folder, path, target, replaced, content);
 }

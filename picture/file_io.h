@@ -36,10 +36,13 @@ class InputFile final : public ByteSource {
 
 // Writes `content` as the file `path`, replacing any file of that name only
 // once every byte is written: the bytes go to a new file in the same folder,
-// which is renamed over `path` at the end. On failure the new file is
-// removed and an old file of that name is left as it was. Where that new
-// file cannot be made (a folder the user may not add to) but the old file
-// may be written, the old file is written into instead. Fails with
-// "Cannot create file "<path>". <system text>" when the file cannot be made
-// and with "Stream write error" when writing fails (a full disk).
+// unnamed where the file system allows it and else under a temporary name
+// listed for the signal handler (temporary_name.h), which is named or
+// renamed over `path` at the end. On failure nothing new is left and an old
+// file of that name is left as it was. Where that new file cannot be made (a
+// folder the user may not add to) but the old file may be written, the old
+// file is written into instead, once the space for its new size is reserved.
+// Fails with "Cannot create file "<path>". <system text>" when the file
+// cannot be made and with "Stream write error" when writing fails (a full
+// disk).
 void writeFileAtomically(const std::string& path, const FileContent& content);

@@ -7,6 +7,7 @@
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "picture/system_colors.h"
+#include "picture/temporary_name.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -145,6 +146,9 @@ TForm1::TForm1(QWidget* parent)
       m_presentError(modalErrorPresenter(this)),
       m_errorTitle(QString::fromStdString(
           applicationTitle(QCoreApplication::applicationFilePath().toStdString()))) {
+  // A window closed by a signal (its terminal gone, a logout) must not
+  // leave the temporary file of a save in progress behind.
+  removeTemporaryFilesOnSignals();
   setWindowTitle(QStringLiteral("Orvanto - Dapplix"));
   setWindowIcon(programIcon());
   setFont(windowFont());

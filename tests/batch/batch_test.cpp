@@ -255,7 +255,7 @@ TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
 
 // A metafile whose frame has no width or no height shows nothing in the
 // window: rendered, it is the empty picture, which is saved as an empty
-// file. No drawing is needed for that, in any build.
+// file, and the tool says so. No drawing is needed for that, in any build.
 TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
   TempFolder folder;
   for (const auto& [right, bottom] : {std::pair{0, 720}, std::pair{1440, 0}}) {
@@ -268,7 +268,7 @@ TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
     std::filesystem::remove(output);
     const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", output});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, "dapplix-batch: the picture is empty (0 x 0), so the file written holds 0 bytes\n");
     EXPECT_TRUE(std::filesystem::exists(output));
     EXPECT_EQ(fileBytes(output), std::vector<std::uint8_t>{});
   }
@@ -548,6 +548,63 @@ TEST(BatchToolTest, AnEmptyWorkingPictureWritesNothing) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.err, "");
   EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
+}
+
+// A file written that is not the BMP picture its name promises is no
+// failure, but the tool says what it is: an empty picture, or an icon or a
+// metafile under a .bmp name, which keeps its own format.
+TEST(BatchToolTest, AWrittenFileThatIsNoBmpPictureIsNoted) {
+  // A minimal icon: one 1 x 1 BMP-coded image at 1 bit.
+  std::vector<std::uint8_t> icon = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 56, 0, 0, 0, 22, 0, 0, 0};
+  for (std::uint32_t field : {40u, 1u, 2u}) BmpBuilder::put32(icon, field);
+  BmpBuilder::put16(icon, 1);
+  BmpBuilder::put16(icon, 1);
+  icon.resize(22 + 56, 0);
+  // A minimal Windows metafile: its header and the end record.
+  const std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              3, 0, 0, 0, 0, 0};
+  const std::string empty = "the picture is empty (0 x 0), so the file written holds 0 bytes";
+  const std::string iconNote =
+      "the picture is an icon and keeps its own format: the .bmp file written is an icon file";
+  const std::string metafileNote =
+      "the picture is a metafile and keeps its own format: the .bmp file written is a metafile";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::uint8_t> bytes;
+    std::string output;
+    std::string note;  // "" for none
+  };
+  const Case cases[] = {
+      {"an empty bitmap", "in.bmp", {}, "out.bmp", empty},
+      {"an empty bitmap under another name", "in.bmp", {}, "out", empty},
+      {"an icon under a .bmp name", "in.ico", icon, "out.bmp", iconNote},
+      {"an icon under an upper-case .BMP name", "in.ico", icon, "out.BMP", iconNote},
+      {"an icon under its own kind of name", "in.ico", icon, "out.ico", ""},
+      {"a metafile under a .bmp name", "in.wmf", metafile, "out.bmp", metafileNote},
+      {"a metafile under another name", "in.wmf", metafile, "out.wmf", ""},
+      {"a bitmap", "in.bmp", noiseFile(3, 2), "out.bmp", ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    const std::string input = folder.write(row.input, row.bytes);
+    const Outcome alone = run(folder, {input, "-o", folder.path(row.output)});
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.err, row.note.empty() ? "" : "dapplix-batch: " + row.note + "\n");
+    EXPECT_EQ(fileBytes(folder.path(row.output)), row.bytes);
+
+  }
+
+  // -O writes under the input's own name, so only an empty picture is noted
+  // there, after the input's name.
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path("out"));
+  const std::string input = folder.write("in.bmp", {});
+  const Outcome many = run(folder, {"-O", folder.path("out"), input});
+  EXPECT_EQ(many.status, 0);
+  EXPECT_EQ(many.err, input + ": " + empty + "\n");
+  EXPECT_EQ(fileBytes(folder.path("out/in.bmp")), std::vector<std::uint8_t>{});
 }
 
 TEST(BatchToolTest, AProgressLineShowsOnATerminalOnly) {

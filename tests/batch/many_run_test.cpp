@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -211,6 +212,86 @@ TEST(ManyRunTest, AnEmptyWorkingPictureIsNotedNotFailed) {
       "written";
   EXPECT_EQ(sortedLines(outcome.err), (std::vector<std::string>{a + note, b + note}));
   EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// An output that would be one of the run's own inputs is refused before
+// anything is written, unless --in-place asks for the inputs to be written
+// over; even then a picture is never written over another picture's input.
+TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;  // "{in}" is the inputs' folder, "{out}" another
+    std::function<void(const std::string& in, const std::string& out)> prepare;
+    int status;
+    std::string error;  // the first line of standard error, "{in}" and "{out}" as above
+    bool inputsReplaced;
+  };
+  const auto nothing = [](const std::string&, const std::string&) {};
+  const Case cases[] = {
+      {"-O the inputs' own folder", {"-O", "{in}", "{in}/a.bmp", "{in}/b.bmp"}, nothing, 2,
+       "dapplix-batch: -O {in} would write {in}/a.bmp over its input {in}/a.bmp (--in-place allows writing "
+       "over the inputs)",
+       false},
+      {"the same folder by another path", {"-O", "{in}/../in/.", "{in}/a.bmp"}, nothing, 2,
+       "dapplix-batch: -O {in}/../in/. would write {in}/../in/./a.bmp over its input {in}/a.bmp (--in-place "
+       "allows writing over the inputs)",
+       false},
+      {"an output that is a hard link to its input", {"-O", "{out}", "{in}/a.bmp"},
+       [](const std::string& in, const std::string& out) {
+         std::filesystem::create_hard_link(in + "/a.bmp", out + "/a.bmp");
+       },
+       2,
+       "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place allows writing "
+       "over the inputs)",
+       false},
+      {"an output that is a symbolic link to its input", {"-O", "{out}", "{in}/a.bmp"},
+       [](const std::string& in, const std::string& out) {
+         std::filesystem::create_symlink(in + "/a.bmp", out + "/a.bmp");
+       },
+       2,
+       "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place allows writing "
+       "over the inputs)",
+       false},
+      {"an output that is another picture's input, with --in-place",
+       {"--in-place", "-O", "{out}", "{in}/a.bmp", "{in}/b.bmp"},
+       [](const std::string& in, const std::string& out) {
+         std::filesystem::create_hard_link(in + "/b.bmp", out + "/a.bmp");
+       },
+       2, "dapplix-batch: -O {out} would write {out}/a.bmp, the picture of {in}/a.bmp, over the input {in}/b.bmp",
+       false},
+      {"--in-place without -O", {"{in}/a.bmp", "--in-place", "-o", "{in}/a.bmp"}, nothing, 2,
+       "dapplix-batch: --in-place is for -O FOLDER, whose outputs it lets replace the inputs", false},
+      {"--in-place asks for it", {"--in-place", "-O", "{in}", "{in}/a.bmp", "{in}/b.bmp"}, nothing, 0, "", true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    const std::string in = folder.path("in");
+    const std::string out = folder.path("out");
+    std::filesystem::create_directory(in);
+    std::filesystem::create_directory(out);
+    const std::vector<std::uint8_t> a = noiseFile(6, 5);
+    const std::vector<std::uint8_t> b = noiseFile(7, 3);
+    folder.write("in/a.bmp", a);
+    folder.write("in/b.bmp", b);
+    row.prepare(in, out);
+    const auto filled = [&](std::string text) {
+      for (const auto& [mark, path] : {std::pair{"{in}", in}, std::pair{"{out}", out}}) {
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, std::string_view(mark).size(), path);
+      }
+      return text;
+    };
+    std::vector<std::string> arguments = {"--scatter", "2", "--seed", "1"};
+    for (const std::string& argument : row.arguments) arguments.push_back(filled(argument));
+    const Outcome outcome = run(folder, arguments);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), filled(row.error));
+    EXPECT_EQ(fileBytes(in + "/a.bmp") != a, row.inputsReplaced);
+    EXPECT_EQ(fileBytes(in + "/b.bmp") != b, row.inputsReplaced);
+    if (!row.inputsReplaced) {
+      EXPECT_EQ(folder.names(), (std::vector<std::string>{"in", "out"}));
+    }
+  }
 }
 
 // One line on a terminal shows the pictures done and the first running

@@ -6,6 +6,7 @@
 #include "picture/file_io.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/child_process.h"
+#include "tests/support/no_unnamed_files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,64 @@ TEST(PictureFileTest, SavingReplacesTheFileWholeWithThePermissionsOfACreate) {
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"in.bmp", "link.bmp", "new.bmp", "old.bmp"}));
 }
 
+// What saving gives in a folder of its own: a new file with the permissions
+// of a create, an old file replaced with its own permissions, and a write
+// that fails part way (the file-size limit refuses it as a full disk would),
+// which leaves the old file. Nothing else may be left in the folder.
+std::string saveOutcomes() {
+  TempFolder folder;
+  const mode_t mask = umask(022);
+  const TPicture picture(TBitmap::blank(100, 100));  // 40054 bytes
+  const std::vector<std::uint8_t> pictureBytes = bmpFileContent(*picture.bitmap()).bytes();
+  const auto describe = [&](const std::string& name, const std::vector<std::uint8_t>& oldBytes) {
+    struct stat status {};
+    stat(folder.path(name).c_str(), &status);
+    const std::vector<std::uint8_t> held = fileBytes(folder.path(name));
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", status.st_mode & 0777);
+    return std::string(mode) + (held == pictureBytes ? " picture" : held == oldBytes ? " old" : " other");
+  };
+  std::string outcomes;
+  savePictureFile(picture, folder.path("new.bmp"));
+  outcomes += "new: " + describe("new.bmp", {}) + "\n";
+
+  const std::vector<std::uint8_t> oldBytes(300, 42);
+  chmod(folder.write("old.bmp", oldBytes).c_str(), 0640);
+  savePictureFile(picture, folder.path("old.bmp"));
+  outcomes += "replaced: " + describe("old.bmp", oldBytes) + "\n";
+
+  folder.write("photo.bmp", oldBytes);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const std::string message = failureOf([&] { savePictureFile(picture, folder.path("photo.bmp")); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  outcomes += "failed: " + message + ", " + describe("photo.bmp", oldBytes) + "\nleft:";
+  for (const std::string& name : folder.names()) outcomes += " " + name;
+  umask(mask);
+  return outcomes;
+}
+
+// The new file is written without a name where the file system allows it,
+// and under a temporary name where it does not (FAT, some network file
+// systems; stood in for by a filter): the files are the same either way.
+TEST(PictureFileTest, SavingWithOrWithoutUnnamedFilesGivesTheSameFiles) {
+  const std::string expected =
+      "new: 644 picture\nreplaced: 640 picture\nfailed: Stream write error, 644 old\n"
+      "left: new.bmp old.bmp photo.bmp";
+  EXPECT_EQ(saveOutcomes(), expected);
+  const std::string named = inChildProcess([]() -> std::string {
+    if (const std::string why = refuseUnnamedFiles(); !why.empty()) return "skip: " + why;
+    return saveOutcomes();
+  });
+  if (named.starts_with("skip: ")) GTEST_SKIP() << named.substr(6);
+  EXPECT_EQ(named, expected);
+}
+
 // A write that fails part way (the file-size limit refuses it as a full
 // disk would) leaves the old file as it was and no new file behind.
 TEST(PictureFileTest, AFailedWriteKeepsTheOldFile) {
@@ -276,16 +335,18 @@ std::string mountSmallDisk(const std::string& folder, const char* options) {
 
 // A disk that fills while the new file is written: a 32 KiB tmpfs holds the
 // old file but not the new one. Where the folder takes no new file, the old
-// one is written into and stays partly written.
+// one would be written into: the space is asked for first, and refused.
 TEST(PictureFileTest, ADiskThatFillsDuringTheWriteSaysSo) {
   struct Case {
     const char* name;
     mode_t folderMode;
+    bool unnamedRefused;
     const char* outcome;
   };
   const Case cases[] = {
-      {"beside the old file", 0777, "Stream write error\nold file intact\nleft: photo.bmp"},
-      {"into the old file", 0555, "Stream write error\npartly written\nleft: photo.bmp"},
+      {"beside the old file, unnamed", 0777, false, "Stream write error\nold file intact\nleft: photo.bmp"},
+      {"beside the old file, named", 0777, true, "Stream write error\nold file intact\nleft: photo.bmp"},
+      {"into the old file", 0555, false, "Stream write error\nold file intact\nleft: photo.bmp"},
   };
   const std::vector<std::uint8_t> oldBytes(300, 42);
   for (const Case& row : cases) {
@@ -303,6 +364,9 @@ TEST(PictureFileTest, ADiskThatFillsDuringTheWriteSaysSo) {
       if (row.folderMode != 0777) {
         if (const std::string why = becomeAnOrdinaryUser(); !why.empty()) return "skip: " + why;
       }
+      if (row.unnamedRefused) {
+        if (const std::string why = refuseUnnamedFiles(); !why.empty()) return "skip: " + why;
+      }
       return saveOver(target, oldBytes);
     });
     if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
@@ -319,6 +383,7 @@ TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
     mode_t folderMode;
     std::optional<mode_t> fileMode;  // none: no file of that name yet
     std::string outcome;
+    std::size_t oldSize = 300;  // the new picture takes 40054 bytes
   };
   const std::string refused = "Cannot create file \"{}\". Permission denied";
   const Case cases[] = {
@@ -328,17 +393,20 @@ TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
       {"a new name in a folder without write permission", 0555, std::nullopt, refused + "\nno file\nleft:"},
       {"a file open to all in a folder without write permission", 0555, 0666,
        "\nnew picture written\nleft: photo.bmp"},
+      {"a larger file open to all in a folder without write permission", 0555, 0666,
+       "\nnew picture written\nleft: photo.bmp", 100000},
   };
-  const std::vector<std::uint8_t> oldBytes(300, 42);
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
+    const std::vector<std::uint8_t> oldBytes(row.oldSize, 42);
     TempFolder folder;
     ::chmod(folder.path("").c_str(), 0755);  // nobody must reach the folder inside
     const std::string locked = folder.path("locked");
     std::filesystem::create_directory(locked);
     const std::string target = locked + "/photo.bmp";
     if (row.fileMode) {
-      std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
+      std::ofstream(target, std::ios::binary)
+          .write(reinterpret_cast<const char*>(oldBytes.data()), static_cast<std::streamsize>(oldBytes.size()));
       ::chmod(target.c_str(), *row.fileMode);
     }
     ::chmod(locked.c_str(), row.folderMode);
