@@ -307,11 +307,16 @@ TEST(ManyRunTest, OneProgressLineOnATerminal) {
   for (const char* name : {"b.bmp", "c.bmp"}) arguments.push_back(folder.write(name, noiseFile(30, 20)));
   arguments.push_back(folder.write("short.bmp", {'B', 'M', 0, 0}));
 
-  const Outcome shown = run(folder, arguments, true);
+  // The line is drawn by a thread of its own, which a busy machine may not
+  // run before the pictures are done; a run that drew none is tried again.
+  const std::regex progressLine("\r\033\\[K[0-3]/4 pictures, [abc]\\.bmp: scatter [0-9]+%");
+  Outcome shown = run(folder, arguments, true);
+  for (int attempt = 1; attempt < 5 && shown.status == 1 && !std::regex_search(shown.err, progressLine); ++attempt) {
+    shown = run(folder, arguments, true);
+  }
   if (shown.status == -1) GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
   EXPECT_EQ(shown.status, 1);
-  EXPECT_TRUE(std::regex_search(shown.err, std::regex("\r\033\\[K[0-3]/4 pictures, [abc]\\.bmp: scatter [0-9]+%")))
-      << shown.err.substr(0, 300);
+  EXPECT_TRUE(std::regex_search(shown.err, progressLine)) << shown.err.substr(0, 300);
   const std::string report = folder.path("short.bmp") + ": Stream read error.\r\n";
   const std::size_t at = shown.err.find(report);
   ASSERT_NE(at, std::string::npos) << shown.err;

@@ -163,6 +163,21 @@ TEST(PictureFileTest, SavingReplacesTheFileWholeWithThePermissionsOfACreate) {
 // of a create, an old file replaced with its own permissions, and a write
 // that fails part way (the file-size limit refuses it as a full disk would),
 // which leaves the old file. Nothing else may be left in the folder.
+// A write that fails part way, as on a full disk: the file-size limit
+// refuses every byte past the first 1000.
+std::string saveWithFilesOfAtMost1000Bytes(const TPicture& picture, const std::string& path) {
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const std::string message = failureOf([&] { savePictureFile(picture, path); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  return message;
+}
+
 std::string saveOutcomes() {
   TempFolder folder;
   const mode_t mask = umask(022);
@@ -186,15 +201,7 @@ std::string saveOutcomes() {
   outcomes += "replaced: " + describe("old.bmp", oldBytes) + "\n";
 
   folder.write("photo.bmp", oldBytes);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &limited);
-  const std::string message = failureOf([&] { savePictureFile(picture, folder.path("photo.bmp")); });
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  const std::string message = saveWithFilesOfAtMost1000Bytes(picture, folder.path("photo.bmp"));
   outcomes += "failed: " + message + ", " + describe("photo.bmp", oldBytes) + "\nleft:";
   for (const std::string& name : folder.names()) outcomes += " " + name;
   umask(mask);
@@ -225,15 +232,7 @@ TEST(PictureFileTest, AFailedWriteKeepsTheOldFile) {
   const std::string target = folder.write("photo.bmp", oldBytes);
   const TPicture picture(TBitmap::blank(100, 100));  // 40054 bytes
 
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &limited);
-  const std::string message = failureOf([&] { savePictureFile(picture, target); });
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  const std::string message = saveWithFilesOfAtMost1000Bytes(picture, target);
 
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(fileBytes(target), oldBytes);
@@ -325,7 +324,8 @@ std::string mountSmallDisk(const std::string& folder, const char* options) {
   }
   // Mounts made here must not reach the namespace the test runner is in.
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return "cannot make the mounts private (" + systemErrorText(errno) + "): run the tests as root";
+    return "cannot make the mounts private (" + systemErrorText(errno) +
+           "): run the tests as root, outside a chroot (whose / is no mount point)";
   }
   if (::mount("dapplix-test", folder.c_str(), "tmpfs", 0, options) != 0) {
     return "cannot mount a tmpfs (" + systemErrorText(errno) + "): run the tests as root where mounting is allowed";
