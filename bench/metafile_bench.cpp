@@ -156,11 +156,18 @@ BENCHMARK(BM_MetafileDraw_Clipping)->Arg(50)->Unit(benchmark::kMillisecond);
 // million points (a 40 MB file) and a 132-byte file whose frame is
 // 17320 x 17320 pixels. Each is now refused when loaded; this is the time
 // that refusal takes. Drawing them (BM_MetafileDraw_* at these sizes) takes
-// tens of seconds, which is why they are refused.
+// tens of seconds, which is why they are refused. The largest polyline the
+// records' counts alone let through (4.7 million points) is refused
+// only once its figure is built and counted.
 void BM_MetafileRefuse_TenMillionPoints(benchmark::State& state) {
   decide(state, randomPolyline(1000, 10'000'000));
 }
 BENCHMARK(BM_MetafileRefuse_TenMillionPoints)->Unit(benchmark::kMillisecond);
+
+void BM_MetafileRefuse_LargestCountedPolyline(benchmark::State& state) {
+  decide(state, randomPolyline(1000, 4'700'000));
+}
+BENCHMARK(BM_MetafileRefuse_LargestCountedPolyline)->Unit(benchmark::kMillisecond);
 
 void BM_MetafileRefuse_HugeFrame(benchmark::State& state) { decide(state, emptyFrame(17320)); }
 BENCHMARK(BM_MetafileRefuse_HugeFrame)->Unit(benchmark::kMillisecond);
@@ -168,7 +175,7 @@ BENCHMARK(BM_MetafileRefuse_HugeFrame)->Unit(benchmark::kMillisecond);
 // Near the largest of each kind that is still drawn, drawn: each must take
 // no more than a few seconds.
 void BM_MetafileNearBudget_Polyline(benchmark::State& state) {
-  drawWhole(state, randomPolyline(1000, 200'000));
+  drawWhole(state, randomPolyline(1000, 150'000));
 }
 BENCHMARK(BM_MetafileNearBudget_Polyline)->Iterations(1)->Unit(benchmark::kMillisecond);
 

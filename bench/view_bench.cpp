@@ -2,6 +2,8 @@
 // its picture changed and the event loop paints it, in a window of 1920 x 1080
 // showing the top left of the picture.
 #include "bench/pictures.h"
+#include "picture/metafile_reader.h"
+#include "tests/support/metafile_builder.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -11,6 +13,8 @@
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+
+#include <random>
 
 namespace {
 
@@ -128,5 +132,47 @@ void BM_ViewScroll_20000x15000(benchmark::State& state) {
   state.counters["paints"] = benchmark::Counter(paints.count, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ViewScroll_20000x15000)->Name("ViewScroll/20000x15000_24bit")->Unit(benchmark::kMillisecond);
+
+// A metafile as LOAD leaves it (shown and kept as loaded), shown and then
+// scrolled to its far corner and back, in a window of 1920 x 1080: a
+// polyline of random points over a frame of `width` x `height` pixels.
+// 4000 x 3000 with 20,000 points costs mostly its pixels; 1000 x 1000 with
+// 150,000 points, near the drawing budget, mostly its points.
+void BM_ViewMetafile_ShowAndScroll(benchmark::State& state) {
+  application();
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const int points = static_cast<int>(state.range(2));
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> x(0, width - 1), y(0, height - 1);
+  Fields fields;
+  fields.i32s({0, 0, width, height}).u32(static_cast<std::uint32_t>(points));
+  for (int point = 0; point < points; ++point) fields.i16(x(random)).i16(y(random));
+  EmfFile file;
+  file.width = width;
+  file.height = height;
+  file.records = {emfRecord(87, fields)};  // EMR_POLYLINE16
+  const TPicture metafile(readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes())));
+  TForm1 form;
+  form.i1->slot().assign(metafile);
+  form.imn->slot().assign(metafile);
+  showDesktopSized(form);
+  auto* area = form.findChild<QScrollArea*>();
+  for (auto _ : state) {
+    for (TImage* view : {form.i1, form.imb, form.imn}) view->pictureChanged();
+    QApplication::processEvents();
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_ViewMetafile_ShowAndScroll)
+    ->Name("ViewMetafile/show_and_scroll")
+    ->Args({4000, 3000, 20'000})
+    ->Args({1000, 1000, 150'000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

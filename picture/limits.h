@@ -96,9 +96,11 @@ inline constexpr double kRecordByte = 2;
 // Each point of a figure or clipping area: read, mapped and handed over by
 // the player, then drawn (270 ns a point of a long polyline).
 inline constexpr double kPoint = 300;
-// Each pixel along a stroke, times the pen's width (25 ns: lines are drawn
-// smooth).
-inline constexpr double kStrokedPixel = 25;
+// Each pixel along a stroke, times the pen's width: lines are drawn smooth.
+// A polyline of long random segments takes 20 to 40 ns a pixel of CPU time
+// here, depending on what else the machine runs (32 at a load of four
+// builds on two cores).
+inline constexpr double kStrokedPixel = 35;
 // Each pixel a filled figure, text or image may cover (0.1 ns for a solid
 // rectangle; patterns and smooth edges cost more).
 inline constexpr double kPaintedPixel = 2;

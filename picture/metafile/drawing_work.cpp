@@ -118,7 +118,14 @@ std::uint64_t metafileDrawingWork(const TMetafile& metafile, std::uint64_t stopA
   const double height = std::max(metafile.height, 0);
   const double bytes = metafile.bytes ? static_cast<double>(metafile.bytes->size()) : 0;
   const double start = width * height * kFramePixel + bytes * kRecordByte;
-  if (start > static_cast<double>(stopAbove)) return stopAbove + 1;
+  // A file whose figure records make larger paths than the budget draws is
+  // refused from the records' counts alone, before any point is read: the
+  // count below builds each figure first, hundreds of megabytes for ten
+  // million points. Each figure is counted as drawn once, as the count
+  // below counts it; one left undrawn (a null pen) still has its points
+  // read and mapped, and real drawings have few.
+  const double declaredPath = static_cast<double>(metafilePathSize(metafile));
+  if (start + declaredPath * kPoint > static_cast<double>(stopAbove)) return stopAbove + 1;
   try {
     WorkCounter counter(width, height, static_cast<std::uint64_t>(start), stopAbove);
     playMetafile(metafile, counter);

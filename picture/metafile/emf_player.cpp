@@ -705,7 +705,80 @@ Placement placement(std::span<const std::uint8_t> bytes, int width, int height) 
   return result;
 }
 
+// The points a figure record holds, read as playback reads them, with the
+// steps (moves, lines, curves) its path takes at the least: nothing when the
+// record is too short for them, or when a poly-poly record's counts do not
+// add up to its total.
+std::uint64_t recordPathSize(ByteReader& fields, std::uint32_t type) {
+  switch (type) {
+    case kPolygon:
+    case kPolyline:
+    case kPolylineTo:
+    case kPolyBezier:
+    case kPolyBezierTo:
+    case kPolyDraw:
+    case kPolygon16:
+    case kPolyline16:
+    case kPolylineTo16:
+    case kPolyBezier16:
+    case kPolyBezierTo16:
+    case kPolyDraw16: {
+      const bool wide = type < kPolyBezier16;
+      const bool lines = type == kPolygon || type == kPolyline || type == kPolylineTo ||
+                         type == kPolygon16 || type == kPolyline16 || type == kPolylineTo16;
+      fields.skip(kBoundsSize);
+      const std::uint64_t count = fields.u32();
+      if (count * (wide ? 8 : 4) > fields.remaining() || count < 2) return 0;
+      // A line step per point; a curve takes three points.
+      return count + (lines ? count : count / 3);
+    }
+    case kPolyPolyline:
+    case kPolyPolygon:
+    case kPolyPolyline16:
+    case kPolyPolygon16: {
+      const bool wide = type < kPolyBezier16;
+      fields.skip(kBoundsSize);
+      const std::uint64_t figures = fields.u32();
+      const std::uint64_t total = fields.u32();
+      if (figures * 4 > fields.remaining()) return 0;
+      // Figures of fewer than two points are passed over.
+      std::uint64_t sum = 0;
+      std::uint64_t drawn = 0;
+      for (std::uint64_t figure = 0; figure < figures; ++figure) {
+        const std::uint32_t count = fields.u32();
+        sum += count;
+        if (count >= 2) drawn += count;
+      }
+      if (sum != total) return 0;
+      return total * (wide ? 8 : 4) <= fields.remaining() ? 2 * drawn : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
+
+std::uint64_t enhancedMetafilePathSize(std::span<const std::uint8_t> bytes) {
+  std::uint64_t pathSize = 0;
+  // The same walk as playback's, reading only the figure records' counts.
+  std::size_t at = 0;
+  while (bytes.size() - at >= kRecordHeaderSize) {
+    ByteReader head(bytes.subspan(at, kRecordHeaderSize));
+    const std::uint32_t type = head.u32();
+    const std::uint32_t size = head.u32();
+    if (size < kRecordHeaderSize || size % 4 != 0 || size > bytes.size() - at) break;
+    if (type == kEof) break;
+    ByteReader fields(bytes.subspan(at + kRecordHeaderSize, size - kRecordHeaderSize));
+    try {
+      pathSize += recordPathSize(fields, type);
+    } catch (const ShortRead&) {
+      // Too short for its counts: playback passes it over.
+    }
+    at += size;
+  }
+  return pathSize;
+}
 
 void playEnhancedMetafile(std::span<const std::uint8_t> bytes, int width, int height,
                           MetafileCanvas& canvas) {

@@ -12,3 +12,8 @@
 // below 8, not a multiple of 4, or reaches past the bytes.
 void playEnhancedMetafile(std::span<const std::uint8_t> bytes, int width, int height,
                           MetafileCanvas& canvas);
+
+// The size of the paths the file's figure records (lines, polygons, curves
+// and their poly-poly forms) make, points and steps, at the least, from
+// their counts alone, without playing it.
+std::uint64_t enhancedMetafilePathSize(std::span<const std::uint8_t> bytes);

@@ -12,3 +12,9 @@ void playMetafile(const TMetafile& metafile, MetafileCanvas& canvas) {
     playWindowsMetafile(bytes, metafile.width, metafile.height, canvas);
   }
 }
+
+std::uint64_t metafilePathSize(const TMetafile& metafile) {
+  if (!metafile.bytes) return 0;
+  const std::span<const std::uint8_t> bytes(*metafile.bytes);
+  return metafile.enhanced ? enhancedMetafilePathSize(bytes) : windowsMetafilePathSize(bytes);
+}

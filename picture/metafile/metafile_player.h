@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "picture/metafile/metafile_canvas.h"
 #include "picture/picture.h"
 
@@ -8,3 +10,8 @@
 // byte outside the record it is in, and a damaged record chain ends it where
 // the damage begins.
 void playMetafile(const TMetafile& metafile, MetafileCanvas& canvas);
+
+// The points and steps of the paths the metafile's figure records make, at
+// the least, from their counts alone: one walk over the records, nothing
+// built.
+std::uint64_t metafilePathSize(const TMetafile& metafile);

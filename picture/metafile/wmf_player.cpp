@@ -484,7 +484,65 @@ std::optional<PointF> firstWindowExtent(std::span<const std::uint8_t> records) {
   }
 }
 
+// The records after the headers: the placeable header, when there is one,
+// then the metafile header, whose size gives where the records begin.
+std::optional<std::span<const std::uint8_t>> recordsOf(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= kPlaceableHeaderSize && ByteReader(bytes).u32() == kPlaceableKey)
+    bytes = bytes.subspan(kPlaceableHeaderSize);
+  if (bytes.size() < kMetaHeaderSize) return std::nullopt;
+  ByteReader header(bytes);
+  header.skip(2);
+  const std::size_t recordsStart = std::size_t{header.u16()} * 2;
+  if (recordsStart < kMetaHeaderSize || recordsStart > bytes.size()) return std::nullopt;
+  return bytes.subspan(recordsStart);
+}
+
+// The points a figure record holds, read as playback reads them, and a step
+// of its path for each.
+std::uint64_t recordPathSize(ByteReader& fields, std::uint16_t function) {
+  switch (function) {
+    case kPolyline:
+    case kPolygon: {
+      const std::uint64_t count = fields.u16();
+      return count * 4 <= fields.remaining() && count >= 2 ? 2 * count : 0;
+    }
+    case kPolyPolygon: {
+      const std::uint64_t figures = fields.u16();
+      if (figures * 2 > fields.remaining()) return 0;
+      // Figures of fewer than two points are passed over.
+      std::uint64_t total = 0;
+      std::uint64_t drawn = 0;
+      for (std::uint64_t figure = 0; figure < figures; ++figure) {
+        const std::uint16_t count = fields.u16();
+        total += count;
+        if (count >= 2) drawn += count;
+      }
+      return total * 4 <= fields.remaining() ? 2 * drawn : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
+
+std::uint64_t windowsMetafilePathSize(std::span<const std::uint8_t> bytes) {
+  const auto records = recordsOf(bytes);
+  if (!records) return 0;
+  std::uint64_t pathSize = 0;
+  for (std::size_t at = 0;;) {
+    const std::optional<RecordHead> record = recordAt(*records, at);
+    if (!record || record->function == kEof) return pathSize;
+    const std::size_t size = static_cast<std::size_t>(record->words * 2);
+    ByteReader fields(records->subspan(at + kRecordHeaderSize, size - kRecordHeaderSize));
+    try {
+      pathSize += recordPathSize(fields, record->function);
+    } catch (const ShortRead&) {
+      // Too short for its counts: playback passes it over.
+    }
+    at += size;
+  }
+}
 
 void playWindowsMetafile(std::span<const std::uint8_t> bytes, int width, int height,
                          MetafileCanvas& canvas) {
@@ -495,15 +553,10 @@ void playWindowsMetafile(std::span<const std::uint8_t> bytes, int width, int hei
     const double top = header.i16();
     const double right = header.i16();
     placeableBox = Box{left, top, right, static_cast<double>(header.i16())};
-    bytes = bytes.subspan(kPlaceableHeaderSize);
   }
-  if (bytes.size() < kMetaHeaderSize) return;
-  ByteReader header(bytes);
-  header.skip(2);
-  const std::uint16_t headerWords = header.u16();
-  const std::size_t recordsStart = std::size_t{headerWords} * 2;
-  if (recordsStart < kMetaHeaderSize || recordsStart > bytes.size()) return;
-  const auto records = bytes.subspan(recordsStart);
+  const auto found = recordsOf(bytes);
+  if (!found) return;
+  const auto records = *found;
 
   DeviceContext context(canvas, Transform{}, DeviceResolution{},
                         DeviceContext::Edges::ExcludeRightBottom);

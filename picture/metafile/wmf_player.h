@@ -14,3 +14,8 @@
 // record is shorter than its own header or reaches past the bytes.
 void playWindowsMetafile(std::span<const std::uint8_t> bytes, int width, int height,
                          MetafileCanvas& canvas);
+
+// The size of the paths the file's polyline, polygon and poly-polygon
+// records make, points and steps, from their counts alone, without playing
+// it.
+std::uint64_t windowsMetafilePathSize(std::span<const std::uint8_t> bytes);

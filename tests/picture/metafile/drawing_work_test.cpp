@@ -1,6 +1,7 @@
 #include "picture/metafile/drawing_work.h"
 
 #include "picture/messages.h"
+#include "picture/metafile/metafile_player.h"
 #include "picture/metafile_reader.h"
 #include "picture/picture_file.h"
 #include "tests/support/metafile_builder.h"
@@ -41,7 +42,7 @@ Bytes randomPolyline(int points) {
 
 // A metafile is drawn whole or refused when loaded: the weights put the
 // largest frame near 8660 x 8660 and a polyline of random points over 1000
-// pixels near 220,000 points.
+// pixels near 155,000 points.
 TEST(DrawingWorkTest, LoadDrawsWithinTheBudgetAndRefusesPastIt) {
   TempFolder folder;
   struct Case {
@@ -74,6 +75,58 @@ TEST(DrawingWorkTest, LoadDrawsWithinTheBudgetAndRefusesPastIt) {
         EXPECT_EQ(std::string(failure.what()), kMetafileNotValid);
       }
     }
+  }
+}
+
+// The paths' size is read from the figure records' counts, as playback
+// reads them: a record that playback passes over adds nothing.
+TEST(DrawingWorkTest, PathSizeComesFromTheRecordsCounts) {
+  const auto emf = [](std::vector<Bytes> records) {
+    EmfFile file;
+    file.records = std::move(records);
+    return TMetafile{std::make_shared<const Bytes>(file.bytes()), 96, 96, true, false};
+  };
+  const auto wmf = [](std::vector<Bytes> records) {
+    WmfFile file;
+    file.records = std::move(records);
+    return TMetafile{std::make_shared<const Bytes>(file.bytes()), 96, 96, false, false};
+  };
+  const Bytes polyline16 =
+      emfRecord(87, Fields().i32s({0, 0, 9, 9}).u32(3).i16s({1, 1, 5, 5, 9, 1}));
+  struct Case {
+    const char* name;
+    TMetafile metafile;
+    std::uint64_t size;
+  };
+  const std::vector<Case> cases = {
+      {"no figures", emf({}), 0},
+      {"a 16-bit polyline: a point and a step each", emf({polyline16}), 6},
+      {"a 32-bit polygon", emf({emfRecord(3, Fields().i32s({0, 0, 9, 9}).u32(2).i32s({1, 1, 5, 5}))}),
+       4},
+      {"a polyline claiming more points than it holds",
+       emf({emfRecord(87, Fields().i32s({0, 0, 9, 9}).u32(1000).i16s({1, 1, 5, 5}))}), 0},
+      {"a polyline of one point", emf({emfRecord(87, Fields().i32s({0, 0, 9, 9}).u32(1).i16s({1, 1}))}),
+       0},
+      {"a curve: a step for three points",
+       emf({emfRecord(85, Fields().i32s({0, 0, 9, 9}).u32(4).i16s({0, 0, 1, 1, 2, 2, 3, 3}))}), 5},
+      {"a poly-polyline, its single point passed over",
+       emf({emfRecord(90, Fields().i32s({0, 0, 9, 9}).u32(2).u32(3).u32(2).u32(1).i16s(
+                              {1, 1, 5, 5, 9, 9}))}),
+       4},
+      {"a poly-polygon whose counts miss its total",
+       emf({emfRecord(91, Fields().i32s({0, 0, 9, 9}).u32(1).u32(3).u32(2).i16s({1, 1, 5, 5, 9, 9}))}),
+       0},
+      {"records after the end are not played", emf({emfRecord(14), polyline16}), 0},
+      {"every figure record adds", emf({polyline16, polyline16}), 12},
+      {"a Windows polyline", wmf({wmfRecord(0x0325, Fields().i16(3).i16s({1, 1, 5, 5, 9, 1}))}), 6},
+      {"a Windows poly-polygon",
+       wmf({wmfRecord(0x0538, Fields().i16(2).i16(3).i16(1).i16s({1, 1, 5, 5, 9, 1, 4, 4}))}), 6},
+      {"a Windows polygon claiming more than it holds",
+       wmf({wmfRecord(0x0324, Fields().i16(40).i16s({1, 1, 5, 5}))}), 0},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(metafilePathSize(row.metafile), row.size);
   }
 }
 
