@@ -4,13 +4,13 @@
 // time / work gives the nanoseconds a unit of work takes on this machine
 // (the weights in picture/limits.h). The load benchmarks time the decision
 // to draw or refuse, which every load of a metafile makes.
+#include "bench/bench_application.h"
 #include "picture/limits.h"
 #include "picture/metafile/drawing_work.h"
 #include "picture/metafile_reader.h"
 #include "tests/support/metafile_builder.h"
 #include "ui/picture_renderer.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +20,6 @@
 
 namespace {
 
-void application() {
-  static int argc = 3;
-  static char name[] = "ui_bench";
-  static char platformOption[] = "-platform";
-  static char platform[] = "offscreen";
-  static char* argv[] = {name, platformOption, platform, nullptr};
-  static QGuiApplication* instance =
-      QCoreApplication::instance() == nullptr ? new QGuiApplication(argc, argv) : nullptr;
-  (void)instance;
-}
 
 TMetafile metafileOf(const EmfFile& file) {
   return readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes()));
@@ -108,7 +98,7 @@ TMetafile clippingSteps(int side, std::int64_t count) {
 }
 
 void drawWhole(benchmark::State& state, const TMetafile& metafile) {
-  application();
+  benchApplication();
   const std::uint64_t work = metafileDrawingWork(metafile, UINT64_MAX / 2);
   for (auto _ : state) {
     QImage image = renderMetafile(metafile, Qt::white);

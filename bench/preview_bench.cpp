@@ -1,12 +1,12 @@
 // The open dialog's preview of one clicked file: the preview as the dialog
 // makes it, against loading the whole picture and scaling it down, as the
 // dialog did before it kept to a budget. The files are written here.
+#include "bench/bench_application.h"
 #include "picture/picture_file.h"
 #include "tests/support/bmp_builder.h"
 #include "ui/picture_preview.h"
 #include "ui/picture_renderer.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -17,14 +17,6 @@
 
 namespace {
 
-void application() {
-  static int argc = 3;
-  static char name[] = "ui_bench";
-  static char platformOption[] = "-platform";
-  static char platform[] = "offscreen";
-  static char* argv[] = {name, platformOption, platform, nullptr};
-  if (QCoreApplication::instance() == nullptr) new QGuiApplication(argc, argv);
-}
 
 const QSize kBound(156, 156);
 
@@ -66,7 +58,7 @@ std::vector<std::uint8_t> plainFile(int width, int height) {
 }
 
 void wholeLoad(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
-  application();
+  benchApplication();
   const BenchFile file("dapplix-preview-bench.bmp", bytes);
   for (auto _ : state) {
     const TPicture picture = loadPictureFile(file.path());
@@ -75,7 +67,7 @@ void wholeLoad(benchmark::State& state, const std::vector<std::uint8_t>& bytes) 
 }
 
 void preview(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
-  application();
+  benchApplication();
   const BenchFile file("dapplix-preview-bench.bmp", bytes);
   for (auto _ : state) {
     benchmark::DoNotOptimize(previewPicture(file.path(), kBound, Qt::white, loadPictureFile));

@@ -1,6 +1,7 @@
 // The time from the end of a command to the repainted view: the view is told
 // its picture changed and the event loop paints it, in a window of 1920 x 1080
 // showing the top left of the picture.
+#include "bench/bench_application.h"
 #include "bench/pictures.h"
 #include "picture/metafile_reader.h"
 #include "tests/support/metafile_builder.h"
@@ -18,16 +19,6 @@
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "ui_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  static QApplication instance(argc, argv);
-  return instance;
-}
 
 void showDesktopSized(QWidget& window) {
   window.setWindowState(Qt::WindowNoState);
@@ -60,7 +51,7 @@ class PaintCounter : public QObject {
 };
 
 void repaintAfterCommand(benchmark::State& state, TBitmap picture) {
-  application();
+  benchApplication();
   TForm1 form;
   form.i1->slot().assign(TPicture(std::move(picture)));
   form.i1->pictureChanged();
@@ -88,7 +79,7 @@ class FullCopyView : public QWidget {
 };
 
 void BM_ViewRepaint_baseline(benchmark::State& state) {
-  application();
+  benchApplication();
   QScrollArea window;
   QImage image(4000, 3000, QImage::Format_RGB32);
   image.fill(Qt::gray);
@@ -114,7 +105,7 @@ BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_32bit, 32)->Name("ViewRepaint/4000x3
 // Scrolling a 20000 x 15000 picture down and back by one wheel step of 60
 // pixels: each step paints the strip that comes into view.
 void BM_ViewScroll_20000x15000(benchmark::State& state) {
-  application();
+  benchApplication();
   TForm1 form;
   form.i1->slot().assign(TPicture(stripedPicture(20000, 15000)));
   form.i1->pictureChanged();
@@ -139,7 +130,7 @@ BENCHMARK(BM_ViewScroll_20000x15000)->Name("ViewScroll/20000x15000_24bit")->Unit
 // 4000 x 3000 with 20,000 points costs mostly its pixels; 1000 x 1000 with
 // 150,000 points, near the drawing budget, mostly its points.
 void BM_ViewMetafile_ShowAndScroll(benchmark::State& state) {
-  application();
+  benchApplication();
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const int points = static_cast<int>(state.range(2));
