@@ -520,6 +520,9 @@ class DibSource final : public ByteSource {
       : m_info(info), m_bits(bits) {}
   std::uint64_t size() const override { return m_info.size() + m_bits.size(); }
   void readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    // An empty read (a colour table of no entries) may have no buffer at all,
+    // and memcpy must not be given a null pointer even for no bytes.
+    if (out.empty()) return;
     if (offset < m_info.size()) {
       const std::size_t fromInfo = std::min(out.size(), m_info.size() - static_cast<std::size_t>(offset));
       std::memcpy(out.data(), m_info.data() + offset, fromInfo);

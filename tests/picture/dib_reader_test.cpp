@@ -53,6 +53,19 @@ TEST(DibReaderTest, BitmapsThatCannotBeDrawnGiveNothing) {
   EXPECT_FALSE(readDib(Bytes(40, 0), Bytes(8, 0)));         // a header of zeros
 }
 
+// Found by fuzzing the metafile player: an info block whose room after the
+// header holds less than one colour entry reads a table of no entries, and
+// that empty read must not reach memcpy without a buffer.
+TEST(DibReaderTest, RoomForLessThanOneColourEntryReadsNoTable) {
+  Fields info;
+  info.u32(40).i32(1).i32(1).u16(1).u16(8).u32(0).u32(4).i32(0).i32(0).u32(1).u32(0);  // biClrUsed 1
+  info.bytes(Bytes{0xFF, 0xFF});
+  const std::optional<TBitmap> bitmap = readDib(info.data(), Bytes{0, 0, 0, 0});
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->width(), 1);
+  EXPECT_EQ(bitmap->height(), 1);
+}
+
 TEST(DibReaderTest, PremultipliedAlphaIsDividedOut) {
   const std::optional<TBitmap> bitmap = readPackedDib(packedDib(1, 1, 32, {}, {64, 32, 128, 128}));
   ASSERT_TRUE(bitmap);
