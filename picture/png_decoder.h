@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-// A PNG file's pixels: every bit depth and colour type, palettes, a
-// transparent colour (tRNS) and interlacing. Samples are taken as stored,
+// A PNG file's pixels, decoded by libspng: every bit depth and colour type,
+// palettes, a transparent colour (tRNS) and interlacing. Samples are taken as stored,
 // without gamma or colour-profile conversion; 16-bit samples are rounded to
 // 8 bits. Nothing when the file is damaged (a chunk the picture needs is
 // broken or fails its CRC, the compressed data is not valid or ends before

@@ -63,7 +63,7 @@ for file in bin/Dapplix bin/dapplix-batch lib/dapplix/dapplix-render.so \
   grep -qx "./usr/$file" <<<"$contents" || fail "package lacks /usr/$file"
 done
 depends=$(dpkg-deb -f "${packages[0]}" Depends)
-for library in libqt6widgets6 libqt6gui6 libc6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation2; do
+for library in libqt6widgets6 libqt6gui6 libspng0 libc6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation2; do
   [[ $depends == *"$library"* ]] || fail "package does not depend on $library: $depends"
 done
 

@@ -230,6 +230,14 @@ TEST(PngDecoderTest, DamagedFilesGiveNoPixels) {
       {"compressed data that is not valid", with([](PngBuilder& png) {
          png.imageData = Bytes{0x78, 0x01, 0x07};
        })},
+      // zlib reads the next block's header as soon as the last row is out.
+      {"damaged compressed data right after the last row", with([](PngBuilder& png) {
+         Bytes stream = PngBuilder::storedStream(png.rows);
+         stream.resize(stream.size() - 4);  // no checksum
+         stream[2] = 0;                     // not the last block
+         stream.push_back(0x07);            // a block of the reserved type
+         png.imageData = stream;
+       })},
       {"image data whose CRC is wrong", badDataCrc},
       {"a header whose CRC is wrong", badHeaderCrc},
       {"not the PNG signature", notPng},
@@ -295,14 +303,6 @@ TEST(PngDecoderTest, WhatThePictureDoesNotNeedIsPassedOver) {
     Bytes pixels;
   };
   const Case cases[] = {
-      {"damaged compressed data after the last row", with([](PngBuilder& png) {
-         Bytes stream = PngBuilder::storedStream(png.rows);
-         stream.resize(stream.size() - 4);  // no checksum
-         stream[2] = 0;                     // not the last block
-         stream.push_back(0x07);            // a block of the reserved type
-         png.imageData = stream;
-       }),
-       expected},
       {"rows compressed by zlib",
        with([](PngBuilder& png) { png.imageData = PngBuilder::compressedStream(png.rows, 9); }),
        expected},
