@@ -9,6 +9,7 @@
 #include "tests/support/batch_tool.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/checksum.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/temp_folder.h"
@@ -447,6 +448,43 @@ TEST(BatchToolTest, LinesAndFramesMatchTheCoreWithTheColoursGiven) {
   EXPECT_EQ(fileBytes(folder.path("out")), expected);
 
   EXPECT_EQ(run(folder, {input, "--lines", "x", "-o", folder.path("bad")}).err, "'x' is not a valid integer value.\n");
+}
+
+// Known answers: the checksums pin the pictures today's tool draws, so a
+// change that moves the tool and the core alike still shows here. Any change
+// of them must be deliberate. Each effect runs on a small picture of noise,
+// once with --seed 7 and -o, which seeds the effects with 7 itself, and once
+// in an -O run, where p00.bmp's effects are seeded with 0x0375E0D98E52BF20,
+// the seed README derives from 7 and that name. The checksum is the FNV-1a
+// hash of the file written.
+TEST(BatchToolTest, EachEffectDrawsItsKnownPictureForASeed) {
+  struct Case {
+    std::vector<std::string> steps;
+    std::uint64_t withSeed7;  // -o, --seed 7
+    std::uint64_t inManyRun;  // -O, --seed 7, as p00.bmp
+  };
+  const Case cases[] = {
+      {{"--scatter", "40"}, 0x91B88193A88E9B7Aull, 0x430D654E474EB905ull},
+      {{"--lines", "3"}, 0x01DEBCE0FDA7EA5Dull, 0xC544CF89BFA056FFull},
+      {{"--colour", "clRed", "--frame", "3"}, 0x278D6B9C2ABDA207ull, 0x00EC1D8D38887F38ull},
+  };
+  TempFolder folder;
+  const std::string input = folder.write("p00.bmp", noiseFile(24, 16));
+  std::filesystem::create_directory(folder.path("many"));
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.steps[row.steps.size() - 2]);
+    std::vector<std::string> arguments = row.steps;
+    arguments.insert(arguments.end(), {input, "--seed", "7", "-o", folder.path("one.bmp")});
+    Outcome outcome = run(folder, arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fnv1a(fileBytes(folder.path("one.bmp"))), row.withSeed7);
+
+    arguments = row.steps;
+    arguments.insert(arguments.end(), {"--seed", "7", "-O", folder.path("many"), input});
+    outcome = run(folder, arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fnv1a(fileBytes(folder.path("many/p00.bmp"))), row.inManyRun);
+  }
 }
 
 TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
