@@ -9,13 +9,34 @@
 #include "tests/support/batch_tool.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/checksum.h"
 #include "tests/support/child_process.h"
-#include "tests/support/png_builder.h"
+#include "tests/support/icon_builder.h"
+#include "tests/support/metafile_builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// A placeable Windows metafile with no records, `right` x `bottom` twips.
+std::vector<std::uint8_t> placeableMetafile(std::int16_t right, std::int16_t bottom) {
+  WmfFile file;
+  file.placeable = true;
+  file.box[2] = right;
+  file.box[3] = bottom;
+  file.unitsPerInch = 1440;
+  file.objects = 0;
+  return file.bytes();
+}
+
+// A Windows metafile whose one record sets a window extent of 20 x 30.
+std::vector<std::uint8_t> windowExtentMetafile() {
+  WmfFile file;
+  file.objects = 0;
+  file.records = {wmfRecord(0x020C, Fields().i16s({20, 30}))};
+  return file.bytes();
+}
 
 TEST(BatchToolTest, HelpPrintsTheUsage) {
   TempFolder folder;
@@ -129,8 +150,7 @@ TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
   core.bitsPerPixel = 1;
   core.colorTable = {clWhite, clBlack};
   core.pixels = {0, 0, 0, 0};
-  const std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                               5, 0, 0, 0, 0x0C, 0x02, 20, 0, 30, 0, 3, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> metafile = windowExtentMetafile();
   const std::string rlePath = folder.write("rle.bmp", rle.bytes());
   const std::string topDownPath = folder.write("top \"down\".BMP", topDown.bytes());
   const std::string corePath = folder.write("core.bmp", core.bytes());
@@ -260,10 +280,7 @@ TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
   TempFolder folder;
   for (const auto& [right, bottom] : {std::pair{0, 720}, std::pair{1440, 0}}) {
     SCOPED_TRACE(std::to_string(right) + " x " + std::to_string(bottom) + " twips");
-    std::vector<std::uint8_t> metafile;  // placeable, with no records
-    BmpBuilder::put32(metafile, 0x9AC6CDD7);
-    for (int word : {0, 0, 0, right, bottom, 1440, 0, 0, 0}) BmpBuilder::put16(metafile, static_cast<std::uint16_t>(word));
-    for (std::uint16_t word : {1, 9, 0x0300, 0, 0, 0, 0, 0, 0, 3, 0, 0}) BmpBuilder::put16(metafile, word);
+    const std::vector<std::uint8_t> metafile = placeableMetafile(right, bottom);
     const std::string output = folder.path("out.bmp");
     std::filesystem::remove(output);
     const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", output});
@@ -277,8 +294,7 @@ TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
 #ifndef DAPPLIX_BATCH_DRAWS_GRAPHICS
 TEST(BatchToolTest, RenderOfAMetafileNeedsTheWindowsBuild) {
   TempFolder folder;
-  const std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                               5, 0, 0, 0, 0x0C, 0x02, 20, 0, 30, 0, 3, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> metafile = windowExtentMetafile();
   const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", folder.path("out.bmp")});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "dapplix-batch: this build draws bitmaps only; icons and metafiles need the window's build\n");
@@ -292,26 +308,19 @@ TEST(BatchToolTest, RenderOfAMetafileNeedsTheWindowsBuild) {
 // does not draw.
 TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
   TempFolder folder;
-  std::vector<std::uint8_t> image;  // 2 x 2 at 32 bits, colour rows then mask rows
-  for (std::uint32_t field : {40u, 2u, 4u}) BmpBuilder::put32(image, field);
-  BmpBuilder::put16(image, 1);
-  BmpBuilder::put16(image, 32);
-  image.resize(40, 0);
-  // Bottom row first: opaque red twice, then transparent and opaque red.
+  // 2 x 2 at 32 bits, bottom row first: opaque red twice, then transparent
+  // and opaque red.
+  std::vector<std::uint8_t> colorRows;
   for (std::uint32_t pixel : {0xFFFF0000u, 0xFFFF0000u, 0x00000000u, 0xFFFF0000u}) {
-    BmpBuilder::put32(image, pixel);
+    BmpBuilder::put32(colorRows, pixel);
   }
-  image.resize(image.size() + 8, 0);
-  std::vector<std::uint8_t> icon = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0};
-  BmpBuilder::put32(icon, static_cast<std::uint32_t>(image.size()));
-  BmpBuilder::put32(icon, 22);
-  icon.insert(icon.end(), image.begin(), image.end());
+  icon_builder::IconFile iconFile;
+  const std::vector<std::uint8_t> maskRows(8, 0);
+  iconFile.images = {icon_builder::bmpImageOf(2, 2, 32, {}, colorRows, maskRows)};
+  const std::vector<std::uint8_t> icon = iconFile.bytes();
 
   // A placeable metafile one inch by half an inch, with no records.
-  std::vector<std::uint8_t> metafile;
-  BmpBuilder::put32(metafile, 0x9AC6CDD7);
-  for (std::uint16_t word : {0, 0, 0, 1440, 720, 1440, 0, 0, 0}) BmpBuilder::put16(metafile, word);
-  for (std::uint16_t word : {1, 9, 0x0300, 0, 0, 0, 0, 0, 0, 3, 0, 0}) BmpBuilder::put16(metafile, word);
+  const std::vector<std::uint8_t> metafile = placeableMetafile(1440, 720);
 
   const std::string iconOut = folder.path("icon.bmp");
   const std::string metafileOut = folder.path("metafile.bmp");
@@ -348,30 +357,14 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
 // on standard error; with no other image, the icon is not valid.
 TEST(BatchToolTest, RenderPassesOverADamagedPngImageWithoutAWord) {
   TempFolder folder;
-  PngBuilder png;
-  png.width = 3;
-  png.height = 3;
-  png.rows = PngBuilder::blankRows(3, 3, 32);
-  png.rows[13] = 5;
-  const std::vector<std::uint8_t> damaged = png.bytes();
-  std::vector<std::uint8_t> image;  // 1 x 1 at 32 bits, opaque red, and its mask row
-  for (std::uint32_t field : {40u, 1u, 2u}) BmpBuilder::put32(image, field);
-  BmpBuilder::put16(image, 1);
-  BmpBuilder::put16(image, 32);
-  image.resize(40, 0);
-  BmpBuilder::put32(image, 0xFFFF0000u);
-  BmpBuilder::put32(image, 0);
+  const std::vector<std::uint8_t> damaged = icon_builder::damagedPngImage(3, 3);
+  // 1 x 1 at 32 bits, opaque red, and its mask row.
+  const std::vector<std::uint8_t> image =
+      icon_builder::bmpImageOf(1, 1, 32, {}, {0x00, 0x00, 0xFF, 0xFF}, {0, 0, 0, 0});
   const auto icon = [](const std::vector<std::vector<std::uint8_t>>& images) {
-    std::vector<std::uint8_t> file = {0, 0, 1, 0, static_cast<std::uint8_t>(images.size()), 0};
-    auto offset = static_cast<std::uint32_t>(6 + 16 * images.size());
-    for (const auto& entry : images) {
-      file.insert(file.end(), {0, 0, 0, 0, 1, 0, 32, 0});
-      BmpBuilder::put32(file, static_cast<std::uint32_t>(entry.size()));
-      BmpBuilder::put32(file, offset);
-      offset += static_cast<std::uint32_t>(entry.size());
-    }
-    for (const auto& entry : images) file.insert(file.end(), entry.begin(), entry.end());
-    return file;
+    icon_builder::IconFile file;
+    file.images = images;
+    return file.bytes();
   };
 
   const std::string out = folder.path("out.bmp");
@@ -447,6 +440,43 @@ TEST(BatchToolTest, LinesAndFramesMatchTheCoreWithTheColoursGiven) {
   EXPECT_EQ(fileBytes(folder.path("out")), expected);
 
   EXPECT_EQ(run(folder, {input, "--lines", "x", "-o", folder.path("bad")}).err, "'x' is not a valid integer value.\n");
+}
+
+// Known answers: the checksums pin the pictures today's tool draws, so a
+// change that moves the tool and the core alike still shows here. Any change
+// of them must be deliberate. Each effect runs on a small picture of noise,
+// once with --seed 7 and -o, which seeds the effects with 7 itself, and once
+// in an -O run, where p00.bmp's effects are seeded with 0x0375E0D98E52BF20,
+// the seed README derives from 7 and that name. The checksum is the FNV-1a
+// hash of the file written.
+TEST(BatchToolTest, EachEffectDrawsItsKnownPictureForASeed) {
+  struct Case {
+    std::vector<std::string> steps;
+    std::uint64_t withSeed7;  // -o, --seed 7
+    std::uint64_t inManyRun;  // -O, --seed 7, as p00.bmp
+  };
+  const Case cases[] = {
+      {{"--scatter", "40"}, 0x91B88193A88E9B7Aull, 0x430D654E474EB905ull},
+      {{"--lines", "3"}, 0x01DEBCE0FDA7EA5Dull, 0xC544CF89BFA056FFull},
+      {{"--colour", "clRed", "--frame", "3"}, 0x278D6B9C2ABDA207ull, 0x00EC1D8D38887F38ull},
+  };
+  TempFolder folder;
+  const std::string input = folder.write("p00.bmp", noiseFile(24, 16));
+  std::filesystem::create_directory(folder.path("many"));
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.steps[row.steps.size() - 2]);
+    std::vector<std::string> arguments = row.steps;
+    arguments.insert(arguments.end(), {input, "--seed", "7", "-o", folder.path("one.bmp")});
+    Outcome outcome = run(folder, arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fnv1a(fileBytes(folder.path("one.bmp"))), row.withSeed7);
+
+    arguments = row.steps;
+    arguments.insert(arguments.end(), {"--seed", "7", "-O", folder.path("many"), input});
+    outcome = run(folder, arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fnv1a(fileBytes(folder.path("many/p00.bmp"))), row.inManyRun);
+  }
 }
 
 TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
@@ -555,14 +585,13 @@ TEST(BatchToolTest, AnEmptyWorkingPictureWritesNothing) {
 // metafile under a .bmp name, which keeps its own format.
 TEST(BatchToolTest, AWrittenFileThatIsNoBmpPictureIsNoted) {
   // A minimal icon: one 1 x 1 BMP-coded image at 1 bit.
-  std::vector<std::uint8_t> icon = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 56, 0, 0, 0, 22, 0, 0, 0};
-  for (std::uint32_t field : {40u, 1u, 2u}) BmpBuilder::put32(icon, field);
-  BmpBuilder::put16(icon, 1);
-  BmpBuilder::put16(icon, 1);
-  icon.resize(22 + 56, 0);
+  icon_builder::IconFile iconFile;
+  iconFile.images = {icon_builder::bmpImageOf(1, 1, 1, {0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0})};
+  const std::vector<std::uint8_t> icon = iconFile.bytes();
   // A minimal Windows metafile: its header and the end record.
-  const std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                              3, 0, 0, 0, 0, 0};
+  WmfFile metafileFile;
+  metafileFile.objects = 0;
+  const std::vector<std::uint8_t> metafile = metafileFile.bytes();
   const std::string empty = "the picture is empty (0 x 0), so the file written holds 0 bytes";
   const std::string iconNote =
       "the picture is an icon and keeps its own format: the .bmp file written is an icon file";

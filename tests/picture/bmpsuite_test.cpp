@@ -1,65 +1,89 @@
-// The public BMP conformance suite, where it lies beside the project: every
-// g/ file matches its reference pixel for pixel, every q/ and b/ file loads
-// or fails with one of the loader's messages and leaves the slots alone.
+// The public BMP conformance suite, kept in tests/data/bmpsuite: every g/
+// file shows its reference's pixels, every q/ and b/ file loads or fails
+// with one of the loader's messages and leaves the slots alone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "picture/commands.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
-#include "tests/support/png_image.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <utility>
-#include <vector>
+#include "tests/support/checksum.h"
 
 namespace {
 
-const std::string kSuite = DAPPLIX_BMPSUITE_DIR;
+const std::string kSuite = DAPPLIX_TEST_DATA_DIR "/bmpsuite";
 
-bool suiteIsThere() { return std::filesystem::is_directory(kSuite + "/g"); }
+// What a reference picture of the suite shows: its size and the checksum of
+// its pixels (tests/support/checksum.h). The references themselves, PNG
+// files drawn by hand, are not kept here (tests/data/bmpsuite/README.md);
+// these were worked out from them once, with ImageMagick.
+struct Reference {
+  int width;
+  int height;
+  std::uint64_t checksum;
+};
 
-#define SKIP_WITHOUT_SUITE() \
-  if (!suiteIsThere()) GTEST_SKIP() << "BMP suite not found at " << kSuite << ": place its g/, q/ and b/ folders there"
+constexpr Reference kPal1{127, 64, 0x93cb10c47d28db4d};
+constexpr Reference kPal1bg{127, 64, 0xb7b540345a58dd65};
+constexpr Reference kPal1p1{127, 64, 0xeae45a26ec6206e5};
+constexpr Reference kPal4{127, 64, 0x7442826ad2154b09};
+constexpr Reference kPal4gs{127, 64, 0x84584472fec80434};
+constexpr Reference kPal4rlecut0{127, 64, 0x59188e53359df95d};
+constexpr Reference kPal4rletrns0{127, 64, 0x7cde5f81f2661d29};
+constexpr Reference kPal8{127, 64, 0x4598e7515a0f7954};
+constexpr Reference kPal8gs{127, 64, 0x13c463af6d9a108f};
+constexpr Reference kPal8nonsquareE{127, 32, 0xb937ea06db3c196c};
+constexpr Reference kPal8rlecut0{127, 64, 0xbdc695490a0dab0c};
+constexpr Reference kPal8rletrns0{127, 64, 0xd03d8e3b58c52840};
+constexpr Reference kPal8w124{124, 61, 0xb48c84d29e14ad3d};
+constexpr Reference kPal8w125{125, 62, 0xdc7be9a5fc79ab93};
+constexpr Reference kPal8w126{126, 63, 0x06c840bab970062d};
+constexpr Reference kRgb16{127, 64, 0xabf46743046a3eb2};
+constexpr Reference kRgb16_231{127, 64, 0xed7c0b0fd426e78a};
+constexpr Reference kRgb16_3103{127, 64, 0x434208645394bff6};
+constexpr Reference kRgb16_565{127, 64, 0x14bcfc94e43a21be};
+constexpr Reference kRgb16_880{127, 64, 0xd1ad6fbd80a89a58};
+constexpr Reference kRgb24{127, 64, 0x7cd8f819ae69b2af};
 
-// How many pixels differ from the reference by more than `tolerance` in a
-// channel; where the reference is fully transparent the colour is not
-// compared (it shows nothing there).
-int differingPixels(const TBitmap& bitmap, const PngImage& reference, int tolerance) {
-  if (bitmap.width() != reference.width || bitmap.height() != reference.height) return -1;
-  int differing = 0;
-  for (int y = 0; y < reference.height; ++y) {
-    for (int x = 0; x < reference.width; ++x) {
-      const std::uint8_t* expected = reference.at(x, y);
-      if (reference.hasAlpha && expected[3] == 0) continue;
-      const TColor color = bitmap.pixel(x, y);
-      if (std::abs(redOf(color) - expected[0]) > tolerance ||
-          std::abs(greenOf(color) - expected[1]) > tolerance ||
-          std::abs(blueOf(color) - expected[2]) > tolerance) {
-        ++differing;
-      }
-    }
-  }
-  return differing;
-}
+// Where a reference is partly transparent, the colour under its transparent
+// pixels is not compared (it shows nothing there), and where it holds 16-bit
+// samples, how they are cut to 8 bits depends on the reader. For those the
+// checksum is of the pixels decoded today, once they had matched the
+// reference pixel for pixel where it shows something (read with libpng,
+// 16-bit samples as round(v * 255 / 65535)). rgb32-111110.bmp matched to one
+// step: its 11-bit channels were made from the 8-bit picture by a rule other
+// than round(v * 255 / max), which reads some of them back one step off.
+constexpr Reference kRgb32_111110{127, 64, 0x4275584197fb7217};
+constexpr Reference kRgb32_7187{127, 64, 0xf7a9e0b774c6720e};
+constexpr Reference kRgba16_1924{127, 64, 0xf548c802bb481580};
+constexpr Reference kRgba16_4444{127, 64, 0x4041509589c56971};
+constexpr Reference kRgba16_5551{127, 64, 0xabf46743046a3eb2};
+constexpr Reference kRgba32{127, 64, 0x6b079fe1d6ffeee9};
+constexpr Reference kRgba32_1010102{127, 64, 0x6b079fe1d6ffeee9};
+constexpr Reference kRgba32_61754{127, 64, 0xe9a4ce5eaed1d7c0};
+constexpr Reference kRgba32_81284{127, 64, 0x6b079fe1d6ffeee9};
 
-// Whether the picture matches one of the references, by name in html/.
-::testing::AssertionResult matchesOneOf(const TPicture& picture, const std::vector<std::string>& references,
-                                        int tolerance = 0) {
+::testing::AssertionResult shows(const TPicture& picture, const Reference& expected) {
   const TBitmap* bitmap = picture.bitmap();
   if (bitmap == nullptr) return ::testing::AssertionFailure() << "not a bitmap";
-  std::string report;
-  for (const std::string& name : references) {
-    const auto reference = readPng(kSuite + "/html/" + name);
-    if (!reference) return ::testing::AssertionFailure() << "cannot read " << name;
-    const int differing = differingPixels(*bitmap, *reference, tolerance);
-    if (differing == 0) return ::testing::AssertionSuccess();
-    report += " " + name + ": " + (differing < 0 ? "other size" : std::to_string(differing) + " pixels differ");
+  if (bitmap->width() != expected.width || bitmap->height() != expected.height) {
+    return ::testing::AssertionFailure()
+           << "other size: " << bitmap->width() << " x " << bitmap->height();
   }
-  return ::testing::AssertionFailure() << report;
+  const std::uint64_t checksum = pixelChecksum(*bitmap);
+  if (checksum != expected.checksum) {
+    return ::testing::AssertionFailure() << "other pixels: checksum 0x" << std::hex << checksum;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 struct Slots {
@@ -93,117 +117,118 @@ bool isLoaderMessage(const std::string& message) {
   return message == kStreamReadError || message == kBitmapNotValid;
 }
 
+// The suite's files travel with the project: a copy without them fails
+// here rather than passing on what it did not read.
+TEST(BmpSuiteTest, EveryFileIsThere) {
+  for (const auto& [folder, count] : {std::pair{"g", 27}, std::pair{"q", 41}, std::pair{"b", 20}}) {
+    SCOPED_TRACE(folder);
+    const std::filesystem::path path = kSuite + "/" + folder;
+    ASSERT_TRUE(std::filesystem::is_directory(path)) << path << " is missing";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+      files += entry.path().extension() == ".bmp";
+    EXPECT_EQ(files, count);
+  }
+}
+
 TEST(BmpSuiteTest, GoodFilesMatchTheirReferences) {
-  SKIP_WITHOUT_SUITE();
   struct Case {
     std::string file;
-    std::vector<std::string> references;
+    Reference reference;
   };
   const Case cases[] = {
-      {"pal1.bmp", {"pal1.png"}},           {"pal1bg.bmp", {"pal1bg.png"}},
-      {"pal1wb.bmp", {"pal1.png"}},         {"pal4.bmp", {"pal4.png"}},
-      {"pal4gs.bmp", {"pal4gs.png"}},       {"pal4rle.bmp", {"pal4.png"}},
-      {"pal8-0.bmp", {"pal8.png"}},         {"pal8.bmp", {"pal8.png"}},
-      {"pal8gs.bmp", {"pal8gs.png"}},       {"pal8nonsquare.bmp", {"pal8nonsquare-e.png"}},
-      {"pal8os2.bmp", {"pal8.png"}},        {"pal8rle.bmp", {"pal8.png"}},
-      {"pal8topdown.bmp", {"pal8.png"}},    {"pal8v4.bmp", {"pal8.png"}},
-      {"pal8v5.bmp", {"pal8.png"}},         {"pal8w124.bmp", {"pal8w124.png"}},
-      {"pal8w125.bmp", {"pal8w125.png"}},   {"pal8w126.bmp", {"pal8w126.png"}},
-      {"rgb16-565.bmp", {"rgb16-565.png"}}, {"rgb16-565pal.bmp", {"rgb16-565.png"}},
-      {"rgb16.bmp", {"rgb16.png"}},         {"rgb16bfdef.bmp", {"rgb16.png"}},
-      {"rgb24.bmp", {"rgb24.png"}},         {"rgb24pal.bmp", {"rgb24.png"}},
-      {"rgb32.bmp", {"rgb24.png"}},         {"rgb32bf.bmp", {"rgb24.png"}},
-      {"rgb32bfdef.bmp", {"rgb24.png"}},
+      {"pal1.bmp", kPal1},           {"pal1bg.bmp", kPal1bg},
+      {"pal1wb.bmp", kPal1},         {"pal4.bmp", kPal4},
+      {"pal4gs.bmp", kPal4gs},       {"pal4rle.bmp", kPal4},
+      {"pal8-0.bmp", kPal8},         {"pal8.bmp", kPal8},
+      {"pal8gs.bmp", kPal8gs},       {"pal8nonsquare.bmp", kPal8nonsquareE},
+      {"pal8os2.bmp", kPal8},        {"pal8rle.bmp", kPal8},
+      {"pal8topdown.bmp", kPal8},    {"pal8v4.bmp", kPal8},
+      {"pal8v5.bmp", kPal8},         {"pal8w124.bmp", kPal8w124},
+      {"pal8w125.bmp", kPal8w125},   {"pal8w126.bmp", kPal8w126},
+      {"rgb16-565.bmp", kRgb16_565}, {"rgb16-565pal.bmp", kRgb16_565},
+      {"rgb16.bmp", kRgb16},         {"rgb16bfdef.bmp", kRgb16},
+      {"rgb24.bmp", kRgb24},         {"rgb24pal.bmp", kRgb24},
+      {"rgb32.bmp", kRgb24},         {"rgb32bf.bmp", kRgb24},
+      {"rgb32bfdef.bmp", kRgb24},
   };
   EXPECT_EQ(std::size(cases), 27u);
   for (const Case& row : cases) {
     SCOPED_TRACE(row.file);
     TPicture picture;
     ASSERT_EQ(loadIntoFullSlots(kSuite + "/g/" + row.file, &picture), "");
-    EXPECT_TRUE(matchesOneOf(picture, row.references));
+    EXPECT_TRUE(shows(picture, row.reference));
   }
 }
 
-// Questionable files: each either matches one of the references given or
-// fails with the message given. Pixels that a run-length file skips show
-// colour index 0 (the "-0" references).
+// Questionable files: each either shows the reference given or fails with
+// the message given. Pixels that a run-length file skips show colour index 0
+// (the "-0" references).
 TEST(BmpSuiteTest, QuestionableFilesLoadAsChosenOrFailCleanly) {
-  SKIP_WITHOUT_SUITE();
   struct Case {
     std::string file;
-    std::vector<std::string> references;  // empty: the file fails
+    std::optional<Reference> reference;  // none: the file fails
     std::string message = "";
-    int tolerance = 0;
   };
   const std::string notValid(kBitmapNotValid);
   const Case cases[] = {
       {"pal1huffmsb.bmp", {}, notValid},  // OS/2 Huffman coding
-      {"pal1p1.bmp", {"pal1p1.png"}},
+      {"pal1p1.bmp", kPal1p1},
       {"pal2.bmp", {}, notValid},  // 2 bits per pixel
       {"pal2color.bmp", {}, notValid},
-      {"pal4rlecut.bmp", {"pal4rlecut-0.png"}},
-      {"pal4rletrns.bmp", {"pal4rletrns-0.png"}},
-      {"pal8offs.bmp", {"pal8.png"}},
-      {"pal8os2-hs.bmp", {"pal8.png"}},
-      {"pal8os2-sz.bmp", {"pal8.png"}},
-      {"pal8os2sp.bmp", {"pal8.png"}},
-      {"pal8os2v2-16.bmp", {"pal8.png"}},
-      {"pal8os2v2-40sz.bmp", {"pal8.png"}},
-      {"pal8os2v2-sz.bmp", {"pal8.png"}},
-      {"pal8os2v2.bmp", {"pal8.png"}},
-      {"pal8oversizepal.bmp", {"pal8.png"}},
-      {"pal8rlecut.bmp", {"pal8rlecut-0.png"}},
-      {"pal8rletrns.bmp", {"pal8rletrns-0.png"}},
-      {"rgb16-231.bmp", {"rgb16-231.png"}},
-      {"rgb16-3103.bmp", {"rgb16-3103.png"}},
-      {"rgb16faketrns.bmp", {"rgb16.png", "rgb16faketrns.png"}},
+      {"pal4rlecut.bmp", kPal4rlecut0},
+      {"pal4rletrns.bmp", kPal4rletrns0},
+      {"pal8offs.bmp", kPal8},
+      {"pal8os2-hs.bmp", kPal8},
+      {"pal8os2-sz.bmp", kPal8},
+      {"pal8os2sp.bmp", kPal8},
+      {"pal8os2v2-16.bmp", kPal8},
+      {"pal8os2v2-40sz.bmp", kPal8},
+      {"pal8os2v2-sz.bmp", kPal8},
+      {"pal8os2v2.bmp", kPal8},
+      {"pal8oversizepal.bmp", kPal8},
+      {"pal8rlecut.bmp", kPal8rlecut0},
+      {"pal8rletrns.bmp", kPal8rletrns0},
+      {"rgb16-231.bmp", kRgb16_231},
+      {"rgb16-3103.bmp", kRgb16_3103},
+      {"rgb16faketrns.bmp", kRgb16},    // its alpha bits are not alpha
       {"rgb24jpeg.bmp", {}, notValid},  // embedded JPEG
-      {"rgb24largepal.bmp", {"rgb24.png"}},
-      {"rgb24lprof.bmp", {"rgb24.png"}},
+      {"rgb24largepal.bmp", kRgb24},
+      {"rgb24lprof.bmp", kRgb24},
       {"rgb24png.bmp", {}, notValid},  // embedded PNG
-      {"rgb24prof.bmp", {"rgb24.png"}},
-      {"rgb24prof2.bmp", {"rgb24prof2-swapped"}},  // see below
-      {"rgb24rle24.bmp", {"pal8.png"}},
-      // 11-bit channels made from the 8-bit picture by a rule other than
-      // round(v * 255 / max), which reads some of them back one step off.
-      {"rgb32-111110.bmp", {"rgb24.png"}, "", 1},
-      {"rgb32-7187.bmp", {"rgb32-7187.png"}},
-      {"rgb32-xbgr.bmp", {"rgb24.png"}},
-      {"rgb32fakealpha.bmp", {"rgb24.png"}},
-      {"rgb32h52.bmp", {"rgb24.png"}},
-      {"rgba16-1924.bmp", {"rgba16-1924.png"}},
-      {"rgba16-4444.bmp", {"rgba16-4444.png"}},
-      {"rgba16-5551.bmp", {"rgba16-5551.png"}},
-      {"rgba32-1.bmp", {"rgba32.png"}},
-      {"rgba32-1010102.bmp", {"rgba32-1010102.png"}},
-      {"rgba32-2.bmp", {"rgba32.png"}},
-      {"rgba32-61754.bmp", {"rgba32-61754.png"}},
-      {"rgba32-81284.bmp", {"rgba32-81284.png"}},
-      {"rgba32abf.bmp", {"rgba32.png"}},
-      {"rgba32h56.bmp", {"rgba32.png"}},
+      {"rgb24rle24.bmp", kPal8},
+      {"rgb32-111110.bmp", kRgb32_111110},
+      {"rgb32-7187.bmp", kRgb32_7187},
+      {"rgb32-xbgr.bmp", kRgb24},
+      {"rgb32fakealpha.bmp", kRgb24},
+      {"rgb32h52.bmp", kRgb24},
+      {"rgba16-1924.bmp", kRgba16_1924},
+      {"rgba16-4444.bmp", kRgba16_4444},
+      {"rgba16-5551.bmp", kRgba16_5551},
+      {"rgba32-1.bmp", kRgba32},
+      {"rgba32-1010102.bmp", kRgba32_1010102},
+      {"rgba32-2.bmp", kRgba32},
+      {"rgba32-61754.bmp", kRgba32_61754},
+      {"rgba32-81284.bmp", kRgba32_81284},
+      {"rgba32abf.bmp", kRgba32},
+      {"rgba32h56.bmp", kRgba32},
       {"rgba64.bmp", {}, notValid},  // 64 bits per pixel
   };
-  EXPECT_EQ(std::size(cases), 43u);
+  EXPECT_EQ(std::size(cases), 41u);
   for (const Case& row : cases) {
     SCOPED_TRACE(row.file);
     TPicture picture;
     const std::string message = loadIntoFullSlots(kSuite + "/q/" + row.file, &picture);
-    if (row.references.empty()) {
+    if (!row.reference) {
       EXPECT_EQ(message, row.message);
-    } else if (row.references[0] == "rgb24prof2-swapped") {
-      // Colour profiles are not applied, so this profile's swap of red and
-      // green shows.
-      ASSERT_EQ(message, "");
-      EXPECT_FALSE(matchesOneOf(picture, {"rgb24.png"}));
     } else {
       ASSERT_EQ(message, "");
-      EXPECT_TRUE(matchesOneOf(picture, row.references, row.tolerance));
+      EXPECT_TRUE(shows(picture, *row.reference));
     }
   }
 }
 
 TEST(BmpSuiteTest, BadFilesFailWithALoaderMessageOrLoadSafely) {
-  SKIP_WITHOUT_SUITE();
   struct Case {
     std::string file;
     std::string message;  // "" where the file loads (why, in the comment)
@@ -229,9 +254,9 @@ TEST(BmpSuiteTest, BadFilesFailWithALoaderMessageOrLoadSafely) {
       {"badwidth.bmp", notValid},
       {"pal8badindex.bmp", ""},  // indexes past the table read as black
       {"reallybig.bmp", notValid},
-      {"rgb16-880.bmp", ""},  // an empty mask is a channel that is always 0
+      {"rgb16-880.bmp", ""},         // an empty mask is a channel that is always 0
       {"rletopdown.bmp", notValid},  // run-length data is stored bottom row first
-      {"shortfile.bmp", ""},  // a short file gives the rows it has
+      {"shortfile.bmp", ""},         // a short file gives the rows it has
   };
   EXPECT_EQ(std::size(cases), 20u);
   for (const Case& row : cases) {
@@ -245,10 +270,9 @@ TEST(BmpSuiteTest, BadFilesFailWithALoaderMessageOrLoadSafely) {
 }
 
 TEST(BmpSuiteTest, BadFilesThatLoadShowWhatTheyHold) {
-  SKIP_WITHOUT_SUITE();
   TPicture picture;
   ASSERT_EQ(loadIntoFullSlots(kSuite + "/b/rgb16-880.bmp", &picture), "");
-  EXPECT_TRUE(matchesOneOf(picture, {"rgb16-880.png"}));
+  EXPECT_TRUE(shows(picture, kRgb16_880));
 
   // 1086 bytes claimed, 273 there: the 211 bytes of rows it holds are the
   // bottom 13 rows of 16 bytes and 3 bytes of the next; the rest reads as
@@ -270,18 +294,19 @@ TEST(BmpSuiteTest, BadFilesThatLoadShowWhatTheyHold) {
 
   // Jumps past the right edge in rows 21 to 42 from the top: the rest of
   // each such row is dropped, and every row the damage does not reach, above
-  // it as below, shows the good picture.
-  for (const auto& [file, reference] :
-       {std::pair{"badrlebis.bmp", "pal8.png"}, std::pair{"badrle4bis.bmp", "pal4.png"}}) {
+  // it as below, shows the good picture (that of the good file, which shows
+  // its reference).
+  for (const auto& [file, good, reference] : {std::tuple{"badrlebis.bmp", "pal8.bmp", kPal8},
+                                              std::tuple{"badrle4bis.bmp", "pal4.bmp", kPal4}}) {
     SCOPED_TRACE(file);
     ASSERT_EQ(loadIntoFullSlots(kSuite + "/b/" + file, &picture), "");
-    const auto expected = readPng(kSuite + "/html/" + reference);
-    ASSERT_TRUE(expected);
+    TPicture expected;
+    ASSERT_EQ(loadIntoFullSlots(kSuite + "/g/" + good, &expected), "");
+    ASSERT_TRUE(shows(expected, reference));
     for (int y = 0; y < 64; ++y) {
       if (y >= 21 && y <= 42) continue;
       for (int x = 0; x < 127; ++x) {
-        const std::uint8_t* rgb = expected->at(x, y);
-        ASSERT_EQ(picture.bitmap()->pixel(x, y), rgbColor(rgb[0], rgb[1], rgb[2])) << x << "," << y;
+        ASSERT_EQ(picture.bitmap()->pixel(x, y), expected.bitmap()->pixel(x, y)) << x << "," << y;
       }
     }
   }

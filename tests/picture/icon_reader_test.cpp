@@ -2,8 +2,8 @@
 
 #include "picture/messages.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/icon_builder.h"
 #include "tests/support/load_failure.h"
-#include "tests/support/png_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,75 +14,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A BMP-coded icon image: BITMAPINFOHEADER with the doubled height, the
-// colour table, the colour rows and the AND-mask rows.
-Bytes bmpImage(int width, int height, std::uint16_t depth, std::uint16_t planes = 1) {
-  Bytes out;
-  BmpBuilder::put32(out, 40);
-  BmpBuilder::put32(out, static_cast<std::uint32_t>(width));
-  BmpBuilder::put32(out, static_cast<std::uint32_t>(2 * height));
-  BmpBuilder::put16(out, planes);
-  BmpBuilder::put16(out, depth);
-  out.resize(40, 0);
-  if (depth <= 8) out.resize(out.size() + 4 * (std::size_t{1} << depth), 0x40);
-  const std::size_t colorRow = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
-  const std::size_t maskRow = (static_cast<std::size_t>(width) + 31) / 32 * 4;
-  out.resize(out.size() + (colorRow + maskRow) * height, 0x11);
-  return out;
-}
-
-// A PNG-coded icon image: a sound PNG file of that size and kind, its rows
-// all zeros, unless it claims more than a test should make.
-Bytes pngImage(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth = 8, std::uint8_t colorType = 6) {
-  PngBuilder png;
-  png.width = width;
-  png.height = height;
-  png.depth = bitDepth;
-  png.colorType = colorType;
-  const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
-  if (std::uint64_t{width} * height <= 1 << 16) png.rows = PngBuilder::blankRows(width, height, bitDepth * channels);
-  if (colorType == 3) png.chunksBeforeData = {PngBuilder::chunk("PLTE", {0, 0, 0})};
-  return png.bytes();
-}
-
-// The same with the filter of its last row unknown, as a damaged file has
-// it; the rest of the file is sound.
-Bytes damagedPngImage(std::uint32_t width, std::uint32_t height) {
-  PngBuilder png;
-  png.width = width;
-  png.height = height;
-  png.rows = PngBuilder::blankRows(width, height, 32);
-  png.rows[png.rows.size() - 1 - 4 * width] = 5;
-  return png.bytes();
-}
-
-struct IconFile {
-  std::uint16_t reserved = 0;
-  std::uint16_t type = 1;
-  std::vector<Bytes> images;
-  // Entries whose stored size or offset is changed, so that they lie.
-  std::vector<std::uint32_t> sizeOverrides;
-  std::vector<std::uint32_t> offsetOverrides;
-
-  Bytes bytes() const {
-    Bytes out;
-    BmpBuilder::put16(out, reserved);
-    BmpBuilder::put16(out, type);
-    BmpBuilder::put16(out, static_cast<std::uint32_t>(images.size()));
-    std::size_t offset = 6 + 16 * images.size();
-    for (std::size_t index = 0; index < images.size(); ++index) {
-      out.insert(out.end(), {0, 0, 0, 0, 1, 0, 0, 0});  // sizes in the image itself
-      const auto size = index < sizeOverrides.size() ? sizeOverrides[index]
-                                                      : static_cast<std::uint32_t>(images[index].size());
-      BmpBuilder::put32(out, size);
-      BmpBuilder::put32(out, index < offsetOverrides.size() ? offsetOverrides[index]
-                                                            : static_cast<std::uint32_t>(offset));
-      offset += images[index].size();
-    }
-    for (const Bytes& image : images) out.insert(out.end(), image.begin(), image.end());
-    return out;
-  }
-};
+using icon_builder::damagedPngImage;
+using icon_builder::bmpImage;
+using icon_builder::IconFile;
+using icon_builder::pngImage;
 
 TIcon read(const Bytes& bytes) { return readIcon(std::make_shared<const Bytes>(bytes)); }
 
