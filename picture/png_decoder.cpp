@@ -89,7 +89,8 @@ bool isLetter(std::uint8_t byte) {
 bool chunksBeforeDataSound(std::span<const std::uint8_t> file) {
   int palettes = 0;
   std::size_t at = 8;  // after the signature
-  while (file.size() - at >= 12) {
+  // A file shorter than its signature must not turn the room left negative.
+  while (at + 12 <= file.size()) {
     const std::uint32_t length = static_cast<std::uint32_t>(file[at]) << 24 |
                                  static_cast<std::uint32_t>(file[at + 1]) << 16 |
                                  static_cast<std::uint32_t>(file[at + 2]) << 8 | file[at + 3];

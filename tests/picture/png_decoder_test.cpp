@@ -267,6 +267,9 @@ TEST(PngDecoderTest, DamagedFilesGiveNoPixels) {
       {"a second header", with([](PngBuilder& png) {
          png.chunksBeforeData = {PngBuilder::chunk("IHDR", Bytes(13, 1))};
        })},
+      // Found by fuzzing: shorter than the signature, once read past its end.
+      {"seven bytes", Bytes{0x74, 0x45, 0x58, 0x05, 0x0d, 0x58, 0x54}},
+      {"nothing", Bytes{}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
