@@ -4,9 +4,6 @@
 #include "picture/picture_file.h"
 #include "session/session.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -41,15 +38,6 @@ class ProgressLine final : public StepProgress {
   bool m_shown = false;
 };
 
-bool hasBmpExtension(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  if (name.size() < 4) return false;
-  std::string extension = name.substr(name.size() - 4);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".bmp";
-}
-
 }  // namespace
 
 std::string savedFileNote(const TPicture& picture, const std::string& output) {
@@ -59,7 +47,7 @@ std::string savedFileNote(const TPicture& picture, const std::string& output) {
     }
     return {};
   }
-  if (!hasBmpExtension(output)) return {};
+  if (!namesBitmapFile(output)) return {};
   if (picture.icon() != nullptr) {
     return "the picture is an icon and keeps its own format: the .bmp file written is an icon file";
   }

@@ -26,23 +26,27 @@ std::string extensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 PictureKind kindOf(const std::string& path) {
   const std::string extension = extensionOf(path);
-  std::string lower = extension;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = lowerCase(extension);
   if (lower == "bmp") return PictureKind::Bitmap;
   if (lower == "ico") return PictureKind::Icon;
   if (lower == "emf" || lower == "wmf") return PictureKind::Metafile;
   throw CommandError(unknownExtensionMessage(extension));
 }
 
-TPicture readPictureFile(const std::string& path, const TBitmap* earlier) {
+TPicture readPictureFile(const std::string& path, const TPicture& earlier) {
   const PictureKind kind = kindOf(path);
   const InputFile file(path);
   switch (kind) {
     case PictureKind::Bitmap:
-      return TPicture(readBmp(file, earlier));
+      return TPicture(readBmp(file, earlier.bitmap()));
     case PictureKind::Icon:
       return TPicture(readIcon(std::make_shared<const std::vector<std::uint8_t>>(
           file.readAll(picture_limits::kMaxWholeFileBytes, kIconNotValid))));
@@ -52,8 +56,13 @@ TPicture readPictureFile(const std::string& path, const TBitmap* earlier) {
   TMetafile metafile = readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
       file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid)));
   // One that would take longer to draw than anyone waits is refused here,
-  // before a slot changes, rather than drawn for minutes or in part.
-  if (!drawsWithinBudget(metafile)) throw CommandError(std::string(kMetafileNotValid));
+  // before a slot changes, rather than drawn for minutes or in part. LOAD's
+  // second read of the same bytes has its answer already.
+  const TMetafile* before = earlier.metafile();
+  const bool countedBefore = before != nullptr && *before->bytes == *metafile.bytes;
+  if (!countedBefore && !drawsWithinBudget(metafile)) {
+    throw CommandError(std::string(kMetafileNotValid));
+  }
   return TPicture(std::move(metafile));
 }
 
@@ -63,12 +72,14 @@ TPicture loadPictureFile(const std::string& path) { return loadPictureFileAgain(
 
 TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier) {
   try {
-    return readPictureFile(path, earlier.bitmap());
+    return readPictureFile(path, earlier);
   } catch (const ShortRead&) {
     // The readers' own signal becomes the user's message here, once.
     throw CommandError(std::string(kStreamReadError));
   }
 }
+
+bool namesBitmapFile(const std::string& path) { return lowerCase(extensionOf(path)) == "bmp"; }
 
 PictureDescription describePictureFile(const std::string& path) {
   const PictureKind kind = kindOf(path);

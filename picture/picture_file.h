@@ -11,8 +11,13 @@
 // picture file extension (.<ext>)", the open failure, or the reader's message.
 TPicture loadPictureFile(const std::string& path);
 // The same, for a file whose picture `earlier` was read from it before: a
-// bitmap that the file gives again shares the earlier one's rows.
+// bitmap that the file gives again shares the earlier one's rows, and a
+// metafile of the same bytes is not weighed against the drawing budget again.
 TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier);
+
+// Whether the name's extension is bmp, in any case: the name LOAD reads a
+// bitmap from.
+bool namesBitmapFile(const std::string& path);
 
 // What loading the file would give, found from its headers (for an icon,
 // its directory and its images' headers) without reading a pixel: a
