@@ -1,17 +1,16 @@
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
 #include "ui/Unit1.h"
 #include "ui/error_report.h"
 #include "ui/qt_settings.h"
 #include "ui/qt_translations.h"
 #include "ui/system_palette.h"
 #include "ui/window_arguments.h"
-
-#include <QApplication>
-#include <QTimer>
-
-#include <filesystem>
-#include <iostream>
-#include <string_view>
-#include <vector>
 
 namespace {
 
@@ -43,8 +42,8 @@ int main(int argc, char** argv) {
     std::cerr << "Dapplix: " << arguments.reason << "\n";
     return kUsageError;
   }
-  QApplication::setApplicationName(
-      QString::fromStdString(applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  QApplication::setApplicationName(QString::fromStdString(
+      applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
   // Wayland desktops find the window's icon and name through its menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanto.Dapplix"));
   const auto qtTranslations = installQtTranslations(QLocale::system());

@@ -1,14 +1,14 @@
 #include "batch/batch_arguments.h"
 
-#include "batch/input_list.h"
-#include "batch/output_over_input.h"
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <optional>
+
+#include "batch/input_list.h"
+#include "batch/output_over_input.h"
 
 namespace {
 
@@ -55,8 +55,7 @@ const SessionCommand* stepCommand(std::string_view option) {
 // A colour must be one the tool can name; an effect's text is converted, and
 // refused, when the effect runs, as the window's edit fields are.
 void checkStepArgument(const StepCall& call) {
-  if (call.command->argument == CommandArgument::ColorName &&
-      !parseColorArgument(call.argument)) {
+  if (call.command->argument == CommandArgument::ColorName && !parseColorArgument(call.argument)) {
     throw UsageError("--" + std::string(call.command->name) +
                      " takes a colour list name such as clRed or clBtnFace, or $00BBGGRR, not '" +
                      call.argument + "'");
@@ -214,7 +213,8 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
                             : "no output file (-o OUTPUT) or folder (-O FOLDER)");
   }
   if (jobs) throw UsageError("--jobs is for -O FOLDER, which runs several pictures at once");
-  if (inPlace) throw UsageError("--in-place is for -O FOLDER, whose outputs it lets replace the inputs");
+  if (inPlace)
+    throw UsageError("--in-place is for -O FOLDER, whose outputs it lets replace the inputs");
   if (render) return RenderRequest{inputs[0], std::string(*output)};
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];

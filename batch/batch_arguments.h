@@ -1,7 +1,5 @@
 #pragma once
 
-#include "session/session_command.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "session/session_command.h"
 
 // What the command line asks for.
 struct StepCall {

@@ -1,11 +1,11 @@
 #include "batch/batch_command.h"
 
+#include <ostream>
+
 #include "batch/batch_info.h"
 #include "batch/batch_render.h"
 #include "batch/batch_run.h"
 #include "batch/many_run.h"
-
-#include <ostream>
 
 int runBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors,
              bool errorsIsTerminal) {

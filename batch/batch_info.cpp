@@ -1,10 +1,10 @@
 #include "batch/batch_info.h"
 
-#include "picture/messages.h"
-#include "picture/picture_file.h"
-
 #include <cstdio>
 #include <ostream>
+
+#include "picture/messages.h"
+#include "picture/picture_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/batch_arguments.h"
-
 #include <iosfwd>
+
+#include "batch/batch_arguments.h"
 
 // --info: one line of JSON for each file, describing its picture or giving
 // its failure message. False when any file failed.

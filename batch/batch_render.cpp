@@ -1,12 +1,12 @@
 #include "batch/batch_render.h"
 
+#include <memory>
+#include <ostream>
+
 #include "batch/batch_run.h"
 #include "batch/graphic_drawing.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
-
-#include <memory>
-#include <ostream>
 
 namespace {
 

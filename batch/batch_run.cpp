@@ -1,12 +1,12 @@
 #include "batch/batch_run.h"
 
-#include "picture/messages.h"
-#include "picture/picture_file.h"
-#include "session/session.h"
-
 #include <memory>
 #include <optional>
 #include <ostream>
+
+#include "picture/messages.h"
+#include "picture/picture_file.h"
+#include "session/session.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ PictureOutcome runPicture(const RunRequest& request, StepProgress* progress) {
     }
     if (session.working().Picture().empty()) return {PictureOutcome::Result::NothingToWrite, {}};
     savePictureFile(session.working().Picture(), request.output);
-    return {PictureOutcome::Result::Written, {},
+    return {PictureOutcome::Result::Written,
+            {},
             savedFileNote(session.working().Picture(), request.output)};
   } catch (const std::exception& failure) {
     return {PictureOutcome::Result::Failed, errorBoxText(failureMessage(failure))};

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "batch/batch_arguments.h"
-#include "effects/gauge.h"
-#include "picture/picture.h"
-
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "batch/batch_arguments.h"
+#include "effects/gauge.h"
+#include "picture/picture.h"
 
 // Told which step a run has reached, and by the gauge how far that step
 // has gone.

@@ -1,13 +1,13 @@
 #include "batch/graphic_drawing.h"
 
-#include "batch/render_module.h"
-#include "picture/system_colors.h"
-
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <new>
+
+#include "batch/render_module.h"
+#include "picture/system_colors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "picture/picture.h"
-
 #include <optional>
+
+#include "picture/picture.h"
 
 // An icon or a metafile drawn as the window's view shows it, over the
 // window's background (the button-face colour), as a 24-bit bitmap; a

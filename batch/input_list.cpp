@@ -1,13 +1,13 @@
 #include "batch/input_list.h"
 
-#include "batch/batch_arguments.h"
-#include "picture/file_io.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "batch/batch_arguments.h"
+#include "picture/file_io.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ std::string listDescription(const std::string& source) {
 // (as a shell's <(find ...) gives) is read as it fills.
 std::string readWhole(const std::string& source) {
   const bool standardInput = source == "-";
-  const int descriptor = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor =
+      standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   int failure = descriptor < 0 ? errno : 0;
   std::string bytes;
   char buffer[65536];

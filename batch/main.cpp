@@ -1,12 +1,12 @@
 // dapplix-batch: the picture commands and effects without the window.
-#include "batch/batch_command.h"
-#include "picture/temporary_name.h"
-
 #include <unistd.h>
 
 #include <iostream>
 #include <string_view>
 #include <vector>
+
+#include "batch/batch_command.h"
+#include "picture/temporary_name.h"
 
 int main(int argc, char** argv) {
   constexpr int kUsageError = 2;

@@ -1,8 +1,5 @@
 #include "batch/many_run.h"
 
-#include "batch/batch_run.h"
-#include "picture/messages.h"
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +9,9 @@
 #include <ostream>
 #include <thread>
 #include <vector>
+
+#include "batch/batch_run.h"
+#include "picture/messages.h"
 
 namespace {
 

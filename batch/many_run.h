@@ -1,11 +1,11 @@
 #pragma once
 
-#include "batch/batch_arguments.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
+
+#include "batch/batch_arguments.h"
 
 // The seed of the picture whose input has the file name `name` in a run with
 // --seed `seed`: SplitMix64's finaliser of `seed` plus the 64-bit FNV-1a hash

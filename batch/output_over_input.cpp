@@ -35,13 +35,14 @@ void refuseOutputsOverInputs(const ManyRunRequest& request) {
   }
   for (std::size_t position = 0; position < request.inputs.size(); ++position) {
     // Where -O writes the picture: its input's file name in the folder.
-    const std::string output =
-        (std::filesystem::path(request.folder) / std::filesystem::path(request.inputs[position]).filename())
-            .string();
+    const std::string output = (std::filesystem::path(request.folder) /
+                                std::filesystem::path(request.inputs[position]).filename())
+                                   .string();
     std::optional<std::size_t> over;
     struct stat status {};
     if (::stat(output.c_str(), &status) == 0) {
-      if (const auto found = inputByFile.find({status.st_dev, status.st_ino}); found != inputByFile.end()) {
+      if (const auto found = inputByFile.find({status.st_dev, status.st_ino});
+          found != inputByFile.end()) {
         over = found->second;
       }
     } else if (!missingInputByPath.empty()) {
@@ -53,8 +54,8 @@ void refuseOutputsOverInputs(const ManyRunRequest& request) {
     if (!over || (*over == position && request.inPlace)) continue;
     const std::string& input = request.inputs[*over];
     if (*over == position) {
-      throw UsageError("-O " + request.folder + " would write " + output + " over its input " + input +
-                       " (--in-place allows writing over the inputs)");
+      throw UsageError("-O " + request.folder + " would write " + output + " over its input " +
+                       input + " (--in-place allows writing over the inputs)");
     }
     throw UsageError("-O " + request.folder + " would write " + output + ", the picture of " +
                      request.inputs[position] + ", over the input " + input);

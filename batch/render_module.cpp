@@ -1,7 +1,6 @@
 #include "batch/render_module.h"
 
 #include <QGuiApplication>
-
 #include <cstring>
 #include <new>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "picture/picture.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "picture/picture.h"
 
 // The Qt drawing of icons and metafiles lives in a module of its own, which
 // dapplix-batch loads only when it renders one: linking Qt into the tool

@@ -1,12 +1,6 @@
 // Reading and writing BMP files of 4000 x 3000 pixels against a plain copy
 // of the same file's bytes (read whole, written to a new file), in MB/s.
-#include "bench/pictures.h"
-#include "picture/bmp_writer.h"
-#include "picture/file_io.h"
-#include "picture/picture_file.h"
-
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +10,11 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+
+#include "bench/pictures.h"
+#include "picture/bmp_writer.h"
+#include "picture/file_io.h"
+#include "picture/picture_file.h"
 
 namespace {
 

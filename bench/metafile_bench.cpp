@@ -4,6 +4,12 @@
 // time / work gives the nanoseconds a unit of work takes on this machine
 // (the weights in picture/limits.h). The load benchmarks time the decision
 // to draw or refuse, which every load of a metafile makes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
 #include "bench/bench_application.h"
 #include "picture/limits.h"
 #include "picture/metafile/drawing_work.h"
@@ -11,15 +17,7 @@
 #include "tests/support/metafile_builder.h"
 #include "ui/picture_renderer.h"
 
-
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <memory>
-#include <random>
-
 namespace {
-
 
 TMetafile metafileOf(const EmfFile& file) {
   return readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes()));
@@ -77,7 +75,11 @@ TMetafile longText(int side, int height, std::int64_t characters) {
   constexpr std::uint32_t kFixedSize = 8 + 16 + 12 + 8 + 12 + 16 + 4;
   Fields text;
   text.i32s({0, 0, 0, 0}).u32(1).f32(1).f32(1).i32(0).i32(height);
-  text.u32(static_cast<std::uint32_t>(characters)).u32(kFixedSize).u32(0).i32s({0, 0, -1, -1}).u32(0);
+  text.u32(static_cast<std::uint32_t>(characters))
+      .u32(kFixedSize)
+      .u32(0)
+      .i32s({0, 0, -1, -1})
+      .u32(0);
   for (std::int64_t index = 0; index < characters; ++index) text.u16(u'A' + index % 26);
   EmfFile file;
   file.width = file.height = side;
@@ -91,7 +93,8 @@ TMetafile clippingSteps(int side, std::int64_t count) {
   file.width = file.height = side;
   for (std::int64_t index = 0; index < count; ++index) {
     const int inset = static_cast<int>(index % (side / 4));
-    file.records.push_back(emfRecord(30, Fields().i32s({inset, inset, side - inset, side - inset})));
+    file.records.push_back(
+        emfRecord(30, Fields().i32s({inset, inset, side - inset, side - inset})));
     file.records.push_back(emfRecord(43, Fields().i32s({0, 0, side, side})));
   }
   return metafileOf(file);
@@ -135,7 +138,10 @@ BENCHMARK(BM_MetafileDraw_IdleRecords)->Arg(1'000'000)->Unit(benchmark::kMillise
 void BM_MetafileDraw_LongText(benchmark::State& state) {
   drawWhole(state, longText(2000, static_cast<int>(state.range(0)), state.range(1)));
 }
-BENCHMARK(BM_MetafileDraw_LongText)->Args({20, 20000})->Args({400, 200})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetafileDraw_LongText)
+    ->Args({20, 20000})
+    ->Args({400, 200})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MetafileDraw_Clipping(benchmark::State& state) {
   drawWhole(state, clippingSteps(2000, state.range(0)));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "picture/bitmap.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "picture/bitmap.h"
 
 // A picture of noise at the given depth, with a full colour table below 16
 // bits, built the same way on every run.
@@ -45,7 +45,8 @@ inline TBitmap fourColorPicture(int width, int height) {
 // Run-length (RLE8) bytes for rows of indexes, bottom row first: runs of
 // equal indexes, literals for stretches without them, an end of line per
 // row and the end of bitmap.
-inline std::vector<std::uint8_t> encodeRle8(const std::vector<std::uint8_t>& indexes, int width, int height) {
+inline std::vector<std::uint8_t> encodeRle8(const std::vector<std::uint8_t>& indexes, int width,
+                                            int height) {
   std::vector<std::uint8_t> out;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = indexes.data() + static_cast<std::size_t>(y) * width;

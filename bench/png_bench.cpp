@@ -1,13 +1,13 @@
 // Decoding the PNG-coded images an icon holds: the check the icon reader
 // makes and the decoding into RGBA, on square pictures made here, in pixels
 // per second.
-#include "picture/png_decoder.h"
-#include "tests/support/png_builder.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "picture/png_decoder.h"
+#include "tests/support/png_builder.h"
 
 namespace {
 

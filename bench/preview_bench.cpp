@@ -1,13 +1,6 @@
 // The open dialog's preview of one clicked file: the preview as the dialog
 // makes it, against loading the whole picture and scaling it down, as the
 // dialog did before it kept to a budget. The files are written here.
-#include "bench/bench_application.h"
-#include "picture/picture_file.h"
-#include "tests/support/bmp_builder.h"
-#include "ui/picture_preview.h"
-#include "ui/picture_renderer.h"
-
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,8 +8,13 @@
 #include <fstream>
 #include <string>
 
-namespace {
+#include "bench/bench_application.h"
+#include "picture/picture_file.h"
+#include "tests/support/bmp_builder.h"
+#include "ui/picture_preview.h"
+#include "ui/picture_renderer.h"
 
+namespace {
 
 const QSize kBound(156, 156);
 
@@ -26,7 +24,8 @@ class BenchFile {
   BenchFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
       : m_path((std::filesystem::temp_directory_path() / name).string()) {
     std::ofstream(m_path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   ~BenchFile() { std::filesystem::remove(m_path); }
   const std::string& path() const { return m_path; }
@@ -86,6 +85,9 @@ BENCHMARK(BM_Preview_HugeRunLength)->Unit(benchmark::kMillisecond);
 void BM_Preview_Photograph(benchmark::State& state) {
   preview(state, plainFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
-BENCHMARK(BM_Preview_Photograph)->Args({6000, 4000})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preview_Photograph)
+    ->Args({6000, 4000})
+    ->Args({8000, 6000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,13 +2,13 @@
 // snapshot copies its rows. Against a plain memcpy of the same bytes into
 // memory already touched (the machine's memory speed) and into fresh memory
 // from malloc (what any program pays for a new buffer), in GB/s.
-#include "bench/pictures.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "bench/pictures.h"
 
 namespace {
 
@@ -57,5 +57,7 @@ void SnapshotCopy_firstWrite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SnapshotCopy_baseline)->Name("SnapshotCopy/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(SnapshotCopy_freshMemcpy)->Name("SnapshotCopy/fresh-memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(SnapshotCopy_freshMemcpy)
+    ->Name("SnapshotCopy/fresh-memcpy")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SnapshotCopy_firstWrite)->Name("SnapshotCopy/first-write")->Unit(benchmark::kMillisecond);

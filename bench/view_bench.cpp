@@ -1,24 +1,22 @@
 // The time from the end of a command to the repainted view: the view is told
 // its picture changed and the event loop paints it, in a window of 1920 x 1080
 // showing the top left of the picture.
-#include "bench/bench_application.h"
-#include "bench/pictures.h"
-#include "picture/metafile_reader.h"
-#include "tests/support/metafile_builder.h"
-#include "ui/Unit1.h"
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <benchmark/benchmark.h>
-
 #include <random>
 
-namespace {
+#include "bench/bench_application.h"
+#include "bench/pictures.h"
+#include "picture/metafile_reader.h"
+#include "tests/support/metafile_builder.h"
+#include "ui/Unit1.h"
 
+namespace {
 
 void showDesktopSized(QWidget& window) {
   window.setWindowState(Qt::WindowNoState);
@@ -96,11 +94,21 @@ void BM_ViewRepaint(benchmark::State& state, int bitsPerPixel) {
   repaintAfterCommand(state, bitsPerPixel == 24 ? stripedPicture(4000, 3000)
                                                 : noisePicture(4000, 3000, bitsPerPixel));
 }
-BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_1bit, 1)->Name("ViewRepaint/4000x3000_1bit")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_8bit, 8)->Name("ViewRepaint/4000x3000_8bit")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_16bit, 16)->Name("ViewRepaint/4000x3000_16bit")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_24bit, 24)->Name("ViewRepaint/4000x3000_24bit")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_32bit, 32)->Name("ViewRepaint/4000x3000_32bit")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_1bit, 1)
+    ->Name("ViewRepaint/4000x3000_1bit")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_8bit, 8)
+    ->Name("ViewRepaint/4000x3000_8bit")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_16bit, 16)
+    ->Name("ViewRepaint/4000x3000_16bit")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_24bit, 24)
+    ->Name("ViewRepaint/4000x3000_24bit")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_32bit, 32)
+    ->Name("ViewRepaint/4000x3000_32bit")
+    ->Unit(benchmark::kMillisecond);
 
 // Scrolling a 20000 x 15000 picture down and back by one wheel step of 60
 // pixels: each step paints the strip that comes into view.
@@ -122,7 +130,9 @@ void BM_ViewScroll_20000x15000(benchmark::State& state) {
   }
   state.counters["paints"] = benchmark::Counter(paints.count, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ViewScroll_20000x15000)->Name("ViewScroll/20000x15000_24bit")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewScroll_20000x15000)
+    ->Name("ViewScroll/20000x15000_24bit")
+    ->Unit(benchmark::kMillisecond);
 
 // A metafile as LOAD leaves it (shown and kept as loaded), shown and then
 // scrolled to its far corner and back, in a window of 1920 x 1080: a
@@ -143,7 +153,8 @@ void BM_ViewMetafile_ShowAndScroll(benchmark::State& state) {
   file.width = width;
   file.height = height;
   file.records = {emfRecord(87, fields)};  // EMR_POLYLINE16
-  const TPicture metafile(readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes())));
+  const TPicture metafile(
+      readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes())));
   TForm1 form;
   form.i1->slot().assign(metafile);
   form.imn->slot().assign(metafile);

@@ -5,17 +5,16 @@
 // picture's cost can be read off step by step.
 //
 //   window_load INPUT OUTPUT     (the save writes OUTPUT.bmp)
-#include "ui/Unit1.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+
+#include "ui/Unit1.h"
 
 namespace {
 

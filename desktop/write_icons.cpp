@@ -1,12 +1,11 @@
 // Writes the program's icon for the desktop's icon theme, at build time:
 //   dapplix-icons FOLDER NAME SIDE ...
 // makes FOLDER/SIDExSIDE/apps/NAME.png for each SIDE.
-#include "ui/program_icon.h"
-
 #include <QDir>
-
 #include <iostream>
 #include <string>
+
+#include "ui/program_icon.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

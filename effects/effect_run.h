@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "effects/gauge.h"
 #include "effects/random_source.h"
 #include "picture/picture.h"
-
-#include <cstdint>
-#include <string_view>
 
 // What every effect works on: the working slot (shown, edited), the snapshot
 // slot (one level of step back), the random source and the gauge.

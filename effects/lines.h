@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/effect_run.h"
-
 #include <string_view>
+
+#include "effects/effect_run.h"
 
 // Picks the colour of a random pixel and, from every pixel of that colour,
 // draws a stroke of L random steps up and to the left in it, L read from

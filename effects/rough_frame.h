@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/effect_run.h"
-
 #include <string_view>
+
+#include "effects/effect_run.h"
 
 // Draws a frayed border along the four edges: from every point of each edge a
 // walk of ten random steps, of range A read from `widthText`, leaves a dot of

@@ -87,7 +87,8 @@ void scanBands(Access& pixels, EffectRun& run, std::int32_t range, int width, in
   std::vector<std::int32_t> draws(columnDraws * kBand);
   // The draws of position (firstX + j, y).
   const auto drawsAt = [&](int j, int y) {
-    return draws.data() + columnDraws * static_cast<std::size_t>(j) + 2 * static_cast<std::size_t>(y - 1);
+    return draws.data() + columnDraws * static_cast<std::size_t>(j) +
+           2 * static_cast<std::size_t>(y - 1);
   };
 
   for (int firstX = 1; firstX <= width; firstX += kBand) {

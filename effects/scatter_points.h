@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/effect_run.h"
-
 #include <string_view>
+
+#include "effects/effect_run.h"
 
 // Every pixel takes the colour of a random pixel in a square of side R around
 // it, R read from `rangeText`. The scan runs column by column from (1, 1) to

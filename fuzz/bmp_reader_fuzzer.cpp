@@ -4,11 +4,6 @@
 // bytes are the same, and gives what a fresh read gives when one byte has
 // changed. Anything else (another exception, a sanitizer report, a leak, a
 // hang) is a finding.
-#include "fuzz/fuzz_support.h"
-#include "picture/bmp_reader.h"
-#include "picture/messages.h"
-#include "picture/short_read.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +12,11 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "picture/bmp_reader.h"
+#include "picture/messages.h"
+#include "picture/short_read.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 // rows byte for byte. The same holds after one pixel write, which turns a
 // run-length file into plain rows. This is what keeps a user's file intact
 // through LOAD and SAVE.
-#include "fuzz/fuzz_support.h"
-#include "picture/bmp_reader.h"
-#include "picture/bmp_writer.h"
-#include "picture/messages.h"
-#include "picture/short_read.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "picture/bmp_reader.h"
+#include "picture/bmp_writer.h"
+#include "picture/messages.h"
+#include "picture/short_read.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "picture/bitmap.h"
-#include "picture/limits.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,6 +8,9 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "picture/bitmap.h"
+#include "picture/limits.h"
 
 namespace fuzz {
 

@@ -3,11 +3,6 @@
 // shown image then decodes, as the view draws it, to pixels of that size; a
 // PNG-coded one always does, as the reader has checked its rows. The CRCs of
 // PNG-coded images are made right first.
-#include "fuzz/fuzz_support.h"
-#include "picture/icon_image.h"
-#include "picture/icon_reader.h"
-#include "picture/messages.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +10,11 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "picture/icon_image.h"
+#include "picture/icon_reader.h"
+#include "picture/messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto file =

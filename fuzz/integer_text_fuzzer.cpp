@@ -2,17 +2,17 @@
 // the same rule built on std::from_chars: both must agree on every text, a
 // text that does not convert must fail with its message, and the decimal
 // text of every value must convert back to it.
-#include "effects/integer_text.h"
-#include "fuzz/fuzz_support.h"
-#include "picture/messages.h"
-
 #include <charconv>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "effects/integer_text.h"
+#include "fuzz/fuzz_support.h"
+#include "picture/messages.h"
 
 namespace {
 

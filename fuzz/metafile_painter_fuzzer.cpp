@@ -3,19 +3,18 @@
 // every figure, text and image the player hands it without a report from the
 // sanitizers and without a warning from Qt, which means it was handed
 // something it does not draw (notes on the machine's fonts aside).
-#include "fuzz/fuzz_support.h"
-#include "picture/messages.h"
-#include "picture/metafile_reader.h"
-#include "ui/picture_renderer.h"
-
 #include <QByteArray>
 #include <QGuiApplication>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "picture/messages.h"
+#include "picture/metafile_reader.h"
+#include "ui/picture_renderer.h"
 
 namespace {
 

@@ -2,11 +2,6 @@
 // handed: everything the window's painter receives is finite and of a size
 // it can draw, paths are well formed, and images hold the pixels they claim.
 // Playback itself must end and stay inside each record.
-#include "fuzz/fuzz_support.h"
-#include "picture/messages.h"
-#include "picture/metafile/metafile_player.h"
-#include "picture/metafile_reader.h"
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +9,11 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "picture/messages.h"
+#include "picture/metafile/metafile_player.h"
+#include "picture/metafile_reader.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ class CheckingCanvas final : public MetafileCanvas {
 
   void drawImage(const RgbaImage& image, const ImagePlacement& placement) override {
     expectHoldsItsPixels(image);
-    fuzz::expect(placement.sourceX >= 0 && placement.sourceY >= 0 &&
-                     placement.sourceWidth > 0 && placement.sourceHeight > 0 &&
+    fuzz::expect(placement.sourceX >= 0 && placement.sourceY >= 0 && placement.sourceWidth > 0 &&
+                     placement.sourceHeight > 0 &&
                      placement.sourceX + placement.sourceWidth <= image.width &&
                      placement.sourceY + placement.sourceHeight <= image.height,
                  "the drawn part lies inside the image");

@@ -1,14 +1,14 @@
 // The metafile reader on any bytes: a metafile with a size the view can
 // draw, or "Metafile is not valid"; the record walk always ends.
-#include "fuzz/fuzz_support.h"
-#include "picture/messages.h"
-#include "picture/metafile_reader.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "picture/messages.h"
+#include "picture/metafile_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto file = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);

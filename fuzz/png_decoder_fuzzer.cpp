@@ -1,14 +1,14 @@
 // The PNG decoder on any bytes, their chunks' CRCs made right: the check the
 // icon reader makes and the decoding agree, and decoded pixels fill the size
 // the header gives.
-#include "fuzz/fuzz_support.h"
-#include "picture/png_decoder.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "picture/png_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> mended = fuzz::withPngCrcsMended({data, size});

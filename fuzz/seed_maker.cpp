@@ -4,15 +4,15 @@
 // and edit-field texts. The fuzzer starts from these (and from the public
 // BMP suite where it lies) and mutates them.
 //   fuzz_seed_maker FOLDER
-#include "tests/support/bmp_builder.h"
-#include "tests/support/png_builder.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/bmp_builder.h"
+#include "tests/support/png_builder.h"
 
 namespace {
 

@@ -10,19 +10,18 @@ static_assert(std::endian::native == std::endian::little,
 namespace {
 
 std::shared_ptr<const PixelFormat> displayFormat() {
-  static const auto format =
-      std::make_shared<const PixelFormat>(TBitmap::kDisplayBitsPerPixel, std::nullopt,
-                                          std::vector<TColor>{});
+  static const auto format = std::make_shared<const PixelFormat>(
+      TBitmap::kDisplayBitsPerPixel, std::nullopt, std::vector<TColor>{});
   return format;
 }
 
 }  // namespace
 
-TBitmap::TBitmap()
-    : m_format(displayFormat()), m_rows(std::make_shared<PixelRows>()) {}
+TBitmap::TBitmap() : m_format(displayFormat()), m_rows(std::make_shared<PixelRows>()) {}
 
 TBitmap TBitmap::blank(int width, int height) {
-  const std::uint64_t bytes = rowStride(width, kDisplayBitsPerPixel) * static_cast<std::uint64_t>(height);
+  const std::uint64_t bytes =
+      rowStride(width, kDisplayBitsPerPixel) * static_cast<std::uint64_t>(height);
   // White, with the unused fourth byte 0 as a file would have it.
   PixelRows rows(bytes);
   for (std::size_t offset = 0; offset < rows.size(); offset += 4) {
@@ -46,7 +45,8 @@ TBitmap::TBitmap(int width, int height, std::shared_ptr<const PixelFormat> forma
   if (width < 0 || height < 0 || (width == 0) != (height == 0)) {
     throw std::invalid_argument("bitmap size must be 0 x 0 or positive");
   }
-  m_stride = static_cast<std::size_t>(rowStride(static_cast<std::uint64_t>(width), m_format->bitsPerPixel()));
+  m_stride = static_cast<std::size_t>(
+      rowStride(static_cast<std::uint64_t>(width), m_format->bitsPerPixel()));
   if (m_rows->size() != m_stride * static_cast<std::size_t>(height)) {
     throw std::invalid_argument("bitmap rows do not match its size");
   }

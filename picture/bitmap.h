@@ -1,17 +1,17 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
 #include "picture/bmp_format.h"
 #include "picture/color.h"
 #include "picture/pixel_codec.h"
 #include "picture/pixel_format.h"
 #include "picture/pixel_rows.h"
 #include "picture/system_colors.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <span>
-#include <vector>
 
 // What a bitmap keeps of the BMP file it was read from, beyond its pixels, so
 // that saving writes the file's own choices back. A bitmap made in memory
@@ -65,7 +65,9 @@ class TBitmap {
 
   // The bytes of the run-length-encoded file this bitmap was read from, kept
   // so that saving before any edit writes the file unchanged. Null otherwise.
-  const std::shared_ptr<const std::vector<std::uint8_t>>& encodedFile() const { return m_encodedFile; }
+  const std::shared_ptr<const std::vector<std::uint8_t>>& encodedFile() const {
+    return m_encodedFile;
+  }
   void setEncodedFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
     m_encodedFile = std::move(bytes);
   }

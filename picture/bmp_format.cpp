@@ -1,12 +1,12 @@
 #include "picture/bmp_format.h"
 
-#include "picture/byte_reader.h"
-#include "picture/messages.h"
-#include "picture/short_read.h"
-
 #include <algorithm>
 #include <array>
 #include <string>
+
+#include "picture/byte_reader.h"
+#include "picture/messages.h"
+#include "picture/short_read.h"
 
 namespace bmp_format {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "picture/byte_source.h"
-#include "picture/pixel_format.h"
-
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
+
+#include "picture/byte_source.h"
+#include "picture/pixel_format.h"
 
 // The BMP format as the readers and the writer share it. A BMP file is a
 // 14-byte file header and a device-independent bitmap (DIB): a bitmap

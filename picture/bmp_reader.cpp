@@ -1,10 +1,5 @@
 #include "picture/bmp_reader.h"
 
-#include "picture/byte_reader.h"
-#include "picture/limits.h"
-#include "picture/messages.h"
-#include "picture/short_read.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,6 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "picture/byte_reader.h"
+#include "picture/limits.h"
+#include "picture/messages.h"
+#include "picture/short_read.h"
 
 namespace {
 
@@ -435,11 +435,12 @@ TBitmap readStoredRows(const ByteSource& source, Dib& dib, const TBitmap* earlie
   const std::uint64_t rowBytes = TBitmap::rowStride(dib.width, dib.depth()) * dib.height;
   const std::uint64_t claimed = dib.header.imageSize != 0 ? dib.header.imageSize : rowBytes;
   const std::uint64_t present = std::min({rowBytes, claimed, available});
-  auto format = std::make_shared<const PixelFormat>(dib.depth(), dib.masks, std::move(dib.colorTable));
+  auto format =
+      std::make_shared<const PixelFormat>(dib.depth(), dib.masks, std::move(dib.colorTable));
   const BitmapFileFields fields = fileFieldsOf(dib.header);
-  const bool comparable = earlier != nullptr && !earlier->encodedFile() &&
-                          sameLayout(*earlier, dib.intWidth(), dib.intHeight(), dib.order, *format,
-                                     fields);
+  const bool comparable =
+      earlier != nullptr && !earlier->encodedFile() &&
+      sameLayout(*earlier, dib.intWidth(), dib.intHeight(), dib.order, *format, fields);
   std::optional<PixelRows> rows =
       readRows(source, dib.pixelOffset, static_cast<std::size_t>(rowBytes),
                static_cast<std::size_t>(present),
@@ -478,7 +479,8 @@ TBitmap decodeAlphaBitFields(const TBitmap& stored) {
 // colour index 0, as they would in a file whose rows were all zero bytes.
 TBitmap decodeRunLength(std::span<const std::uint8_t> pixelData, Dib& dib) {
   const std::uint64_t claimed = dib.header.imageSize != 0 ? dib.header.imageSize : pixelData.size();
-  const auto data = pixelData.first(static_cast<std::size_t>(std::min<std::uint64_t>(claimed, pixelData.size())));
+  const auto data =
+      pixelData.first(static_cast<std::size_t>(std::min<std::uint64_t>(claimed, pixelData.size())));
 
   // Indexes past the table read as black, as in uncompressed files.
   std::array<std::uint32_t, 256> colors{};
@@ -524,7 +526,8 @@ class DibSource final : public ByteSource {
     // and memcpy must not be given a null pointer even for no bytes.
     if (out.empty()) return;
     if (offset < m_info.size()) {
-      const std::size_t fromInfo = std::min(out.size(), m_info.size() - static_cast<std::size_t>(offset));
+      const std::size_t fromInfo =
+          std::min(out.size(), m_info.size() - static_cast<std::size_t>(offset));
       std::memcpy(out.data(), m_info.data() + offset, fromInfo);
       out = out.subspan(fromInfo);
       offset = m_info.size();
@@ -559,8 +562,8 @@ TBitmap readBmp(const ByteSource& file, const TBitmap* earlier) {
   if (earlier != nullptr && earlier->encodedFile() && *earlier->encodedFile() == *wholeFile) {
     return *earlier;
   }
-  TBitmap bitmap =
-      readPixels(file, std::move(dib), std::span(*wholeFile).subspan(static_cast<std::size_t>(pixelOffset)));
+  TBitmap bitmap = readPixels(file, std::move(dib),
+                              std::span(*wholeFile).subspan(static_cast<std::size_t>(pixelOffset)));
   bitmap.setEncodedFile(std::move(wholeFile));
   return bitmap;
 }

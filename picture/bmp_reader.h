@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "picture/bitmap.h"
 #include "picture/bmp_format.h"
 #include "picture/byte_source.h"
-
-#include <cstdint>
-#include <span>
 
 // Reads a BMP file into a bitmap that keeps the file's depth, masks, colour
 // table and row order; run-length-encoded files decode into the display's

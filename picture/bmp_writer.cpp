@@ -1,8 +1,8 @@
 #include "picture/bmp_writer.h"
 
-#include "picture/bmp_format.h"
-
 #include <cstdint>
+
+#include "picture/bmp_format.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "picture/short_read.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "picture/short_read.h"
 
 // Little-endian fields read in order from bytes that may end too early. A
 // field that the bytes do not hold is a short read, so a file cut inside its

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "picture/color.h"
-
 #include <array>
 #include <optional>
 #include <string_view>
+
+#include "picture/color.h"
 
 struct NamedColor {
   std::string_view name;
@@ -14,16 +14,26 @@ struct NamedColor {
 // The colour list's entries in their order: 16 standard colours, 4 extended
 // ones, and 30 system colours as references (0xFF0000nn).
 inline constexpr std::array<NamedColor, 50> kColorList = {{
-    {"clBlack", 0x000000},       {"clMaroon", 0x000080},
-    {"clGreen", 0x008000},       {"clOlive", 0x008080},
-    {"clNavy", 0x800000},        {"clPurple", 0x800080},
-    {"clTeal", 0x808000},        {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},      {"clRed", 0x0000FF},
-    {"clLime", 0x00FF00},        {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},        {"clFuchsia", 0xFF00FF},
-    {"clAqua", 0xFFFF00},        {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0},  {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF},       {"clMedGray", 0xA4A0A0},
+    {"clBlack", 0x000000},
+    {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},
+    {"clOlive", 0x008080},
+    {"clNavy", 0x800000},
+    {"clPurple", 0x800080},
+    {"clTeal", 0x808000},
+    {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},
+    {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0},
+    {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF},
+    {"clMedGray", 0xA4A0A0},
     {"clActiveBorder", systemColor(0x0A)},
     {"clActiveCaption", systemColor(0x02)},
     {"clAppWorkSpace", systemColor(0x0C)},

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "picture/picture.h"
-
 #include <functional>
 #include <string>
+
+#include "picture/picture.h"
 
 // The window's three slots, as the file and history commands use them.
 struct PictureSlots {

@@ -70,9 +70,10 @@ RgbaImage rgbaFromBitmap(const TBitmap& bitmap, AlphaUse alpha) {
   // Only plain 32-bit rows carry a fourth byte as the file wrote it; other
   // layouts, and those decoded from compressed data, have no alpha.
   const BitmapFileFields& file = bitmap.fileFields();
-  const bool alphaBytes = alpha != AlphaUse::Opaque && file.bitsPerPixel == 32 &&
-                          file.compression == static_cast<std::uint32_t>(bmp_format::Compression::Rgb) && !bitmap.format().masks() &&
-                          bitmap.format().layout() == PixelFormat::Layout::Rgb32;
+  const bool alphaBytes =
+      alpha != AlphaUse::Opaque && file.bitsPerPixel == 32 &&
+      file.compression == static_cast<std::uint32_t>(bmp_format::Compression::Rgb) &&
+      !bitmap.format().masks() && bitmap.format().layout() == PixelFormat::Layout::Rgb32;
   bitmap.withPixelReader([&](const auto& pixels) {
     for (int y = 0; y < image.height; ++y) {
       const std::uint8_t* stored = bitmap.row(y);

@@ -1,9 +1,5 @@
 #include "picture/file_io.h"
 
-#include "picture/messages.h"
-#include "picture/short_read.h"
-#include "picture/temporary_name.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+
+#include "picture/messages.h"
+#include "picture/short_read.h"
+#include "picture/temporary_name.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ bool reserveSpace(int descriptor, const struct stat& before, std::uint64_t size)
     // A file system that reserves nothing on request: zeros written past the
     // old end take the space. The old bytes are never touched.
     if (size <= oldSize) return true;
-    if (::posix_fallocate(descriptor, before.st_size, static_cast<off_t>(size - oldSize)) == 0) return true;
+    if (::posix_fallocate(descriptor, before.st_size, static_cast<off_t>(size - oldSize)) == 0)
+      return true;
     ::ftruncate(descriptor, before.st_size);
     return false;
   }

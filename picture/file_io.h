@@ -1,12 +1,12 @@
 #pragma once
 
-#include "picture/byte_source.h"
-#include "picture/file_content.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "picture/byte_source.h"
+#include "picture/file_content.h"
 
 // The system's text for an error number, as the user is shown it: without
 // trailing blanks, line breaks and full stops.

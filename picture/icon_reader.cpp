@@ -1,16 +1,16 @@
 #include "picture/icon_reader.h"
 
-#include "picture/bmp_format.h"
-#include "picture/byte_reader.h"
-#include "picture/limits.h"
-#include "picture/messages.h"
-#include "picture/png_decoder.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "picture/bmp_format.h"
+#include "picture/byte_reader.h"
+#include "picture/limits.h"
+#include "picture/messages.h"
+#include "picture/png_decoder.h"
 
 namespace {
 
@@ -172,12 +172,12 @@ TIcon iconFrom(const ByteSource& source, PngCheck pngSound) {
 TIcon readIcon(std::shared_ptr<const std::vector<std::uint8_t>> file) {
   const std::span<const std::uint8_t> bytes(*file);
   const MemoryByteSource source(bytes);
-  TIcon icon = iconFrom(source, [](const ByteSource& whole, const IconImage& image,
-                                   std::uint64_t& budget) {
-    // The file is in memory: its image is checked where it lies.
-    const auto& memory = static_cast<const MemoryByteSource&>(whole);
-    return checkPng(memory.bytes().subspan(image.offset, image.size), budget);
-  });
+  TIcon icon =
+      iconFrom(source, [](const ByteSource& whole, const IconImage& image, std::uint64_t& budget) {
+        // The file is in memory: its image is checked where it lies.
+        const auto& memory = static_cast<const MemoryByteSource&>(whole);
+        return checkPng(memory.bytes().subspan(image.offset, image.size), budget);
+      });
   icon.bytes = std::move(file);
   return icon;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "picture/byte_source.h"
-#include "picture/picture.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "picture/byte_source.h"
+#include "picture/picture.h"
 
 // Reads an icon file (.ico): its directory and every image in it. Images
 // that are damaged (sizes that lie, rows the file lacks, PNG data that does

@@ -1,15 +1,15 @@
 #include "picture/metafile_reader.h"
 
-#include "picture/byte_reader.h"
-#include "picture/byte_source.h"
-#include "picture/limits.h"
-#include "picture/messages.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "picture/byte_reader.h"
+#include "picture/byte_source.h"
+#include "picture/limits.h"
+#include "picture/messages.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ std::optional<std::pair<int, int>> readWindows(const ByteSource& source) {
   std::uint64_t at = kMetaHeaderSize;
   while (true) {
     if (fileSize - at < 6) notValid();
-    ByteReader record = heads.at(at, static_cast<std::size_t>(std::min<std::uint64_t>(10, fileSize - at)));
+    ByteReader record =
+        heads.at(at, static_cast<std::size_t>(std::min<std::uint64_t>(10, fileSize - at)));
     const std::uint64_t size = std::uint64_t{record.u32()} * 2;
     const std::uint16_t function = record.u16();
     if (size < 6 || size > fileSize - at) notValid();

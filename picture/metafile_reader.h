@@ -1,11 +1,11 @@
 #pragma once
 
-#include "picture/byte_source.h"
-#include "picture/picture.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "picture/byte_source.h"
+#include "picture/picture.h"
 
 // Reads an enhanced (EMF) or Windows (WMF) metafile, with or without the
 // placeable header, whichever the bytes are: the header says its size, and

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "picture/bitmap.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <variant>
 #include <vector>
+
+#include "picture/bitmap.h"
 
 // One image of an icon file: BMP-coded (a device-independent bitmap whose
 // height counts its colour rows and its AND-mask rows) or PNG-coded.
@@ -18,7 +18,7 @@ struct IconImage {
   int index = 0;  // in the icon's directory
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 0;  // BMP: biBitCount; PNG: bit depth times channels
+  int bitsPerPixel = 0;    // BMP: biBitCount; PNG: bit depth times channels
   std::size_t offset = 0;  // of the image's bytes in the file
   std::size_t size = 0;
 };

@@ -1,5 +1,9 @@
 #include "picture/picture_file.h"
 
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
 #include "picture/file_io.h"
@@ -9,10 +13,6 @@
 #include "picture/metafile/drawing_work.h"
 #include "picture/metafile_reader.h"
 #include "picture/short_read.h"
-
-#include <algorithm>
-#include <cctype>
-#include <memory>
 
 namespace {
 

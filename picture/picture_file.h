@@ -1,10 +1,10 @@
 #pragma once
 
-#include "picture/bmp_reader.h"
-#include "picture/picture.h"
-
 #include <string>
 #include <variant>
+
+#include "picture/bmp_reader.h"
+#include "picture/picture.h"
 
 // Loads a picture by its file name's extension (bmp, ico, emf, wmf, in any
 // case), which is checked before the file is opened. Fails with "Unknown

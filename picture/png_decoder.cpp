@@ -1,7 +1,5 @@
 #include "picture/png_decoder.h"
 
-#include "picture/limits.h"
-
 #include <spng.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "picture/limits.h"
 
 namespace {
 
@@ -96,7 +96,9 @@ bool chunksBeforeDataSound(std::span<const std::uint8_t> file) {
                                  static_cast<std::uint32_t>(file[at + 2]) << 8 | file[at + 3];
     const auto type = file.subspan(at + 4, 4);
     if (!std::all_of(type.begin(), type.end(), isLetter)) return false;
-    const auto is = [&type](const char* name) { return std::equal(type.begin(), type.end(), name); };
+    const auto is = [&type](const char* name) {
+      return std::equal(type.begin(), type.end(), name);
+    };
     if (is("IDAT")) break;
     if (is("PLTE") && ++palettes > 1) return false;
     // A chunk cut short by the end of the file is the library's to judge.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "picture/rgba_image.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "picture/rgba_image.h"
 
 // A PNG file's pixels, decoded by libspng: every bit depth and colour type,
 // palettes, a transparent colour (tRNS) and interlacing. Samples are taken as stored,

@@ -42,9 +42,7 @@ std::array<TColor, kCount> table = kDefaults;
 
 }  // namespace
 
-TColor rgb(int number) {
-  return number >= 0 && number < kCount ? table[number] : clBlack;
-}
+TColor rgb(int number) { return number >= 0 && number < kCount ? table[number] : clBlack; }
 
 void set(int number, TColor rgb) {
   if (number >= 0 && number < kCount) table[number] = rgb & 0xFFFFFF;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "picture/color.h"
-
 #include <array>
+
+#include "picture/color.h"
 
 // The desktop's colours for its roles, by system-colour number. The numbers
 // 0x00 ... 0x1E have a colour; every other number resolves to black. The core

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "effects/effect_run.h"
 #include "effects/gauge.h"
 #include "effects/random_source.h"
 #include "picture/color.h"
 #include "picture/commands.h"
 #include "picture/picture.h"
-
-#include <memory>
 
 // What the commands work on, held once for both faces: the three slots with
 // the window's view sizes, the random source, the gauge and the colour

@@ -1,13 +1,13 @@
 #include "session/session_command.h"
 
+#include <algorithm>
+
 #include "effects/integer_text.h"
 #include "effects/lines.h"
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
 #include "picture/color_names.h"
 #include "picture/commands.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -18,9 +18,7 @@ constexpr Session::SlotsRead kReadsNone{.snapshot = false, .initial = false};
 constexpr SessionCommand kCommands[] = {
     {CommandId::ScatterPoints, "scatter", CommandArgument::Text,
      "scatter points: every pixel from a random one in a square of side TEXT", kReadsNone,
-     [](Session& session, std::string_view text) {
-       scatterPoints(session.effectTarget(), text);
-     }},
+     [](Session& session, std::string_view text) { scatterPoints(session.effectTarget(), text); }},
     {CommandId::Lines, "lines", CommandArgument::Text,
      "lines: strokes of length TEXT from every pixel of a random colour", kReadsNone,
      [](Session& session, std::string_view text) { drawLines(session.effectTarget(), text); }},
@@ -34,10 +32,16 @@ constexpr SessionCommand kCommands[] = {
      [](Session& session, std::string_view name) {
        session.setSelectedColor(parseColorArgument(name).value());
      }},
-    {CommandId::StepBack, "step-back", CommandArgument::None,
-     "put back the picture from before the last effect", {.snapshot = true, .initial = false},
+    {CommandId::StepBack,
+     "step-back",
+     CommandArgument::None,
+     "put back the picture from before the last effect",
+     {.snapshot = true, .initial = false},
      [](Session& session, std::string_view) { stepBackCommand(session.pictureSlots()); }},
-    {CommandId::InitialImage, "initial", CommandArgument::None, "put back the picture as loaded",
+    {CommandId::InitialImage,
+     "initial",
+     CommandArgument::None,
+     "put back the picture as loaded",
      {.snapshot = false, .initial = true},
      [](Session& session, std::string_view) { initialImageCommand(session.pictureSlots()); }},
 };

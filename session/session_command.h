@@ -1,10 +1,10 @@
 #pragma once
 
-#include "session/session.h"
-
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "session/session.h"
 
 enum class CommandId { ScatterPoints, Lines, RoughFrame, FrameColor, StepBack, InitialImage };
 
@@ -24,8 +24,8 @@ struct SessionCommand {
   CommandId id;
   std::string_view name;  // the tool's option is "--" + name; also its progress label
   CommandArgument argument;
-  std::string_view help;       // one line for the tool's usage text
-  Session::SlotsRead reads;    // the slots it reads back
+  std::string_view help;     // one line for the tool's usage text
+  Session::SlotsRead reads;  // the slots it reads back
   void (*run)(Session& session, std::string_view argument);
 };
 

@@ -1,14 +1,5 @@
 #include "ui/Unit1.h"
 
-#include "ui/program_icon.h"
-#include "ui/window_manager.h"
-
-#include "picture/commands.h"
-#include "picture/messages.h"
-#include "picture/picture_file.h"
-#include "picture/system_colors.h"
-#include "picture/temporary_name.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -25,8 +16,15 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <optional>
+
+#include "picture/commands.h"
+#include "picture/messages.h"
+#include "picture/picture_file.h"
+#include "picture/system_colors.h"
+#include "picture/temporary_name.h"
+#include "ui/program_icon.h"
+#include "ui/window_manager.h"
 
 namespace {
 

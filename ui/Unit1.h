@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "effects/random_source.h"
 #include "session/session.h"
 #include "session/session_command.h"
@@ -8,12 +13,6 @@
 #include "ui/gauge_view.h"
 #include "ui/image_view.h"
 #include "ui/picture_dialog.h"
-
-#include <QWidget>
-
-#include <functional>
-#include <memory>
-#include <string>
 
 class QDragEnterEvent;
 class QDropEvent;

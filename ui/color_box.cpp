@@ -1,11 +1,11 @@
 #include "ui/color_box.h"
 
-#include "picture/color_names.h"
-#include "picture/system_colors.h"
-
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QPixmap>
+
+#include "picture/color_names.h"
+#include "picture/system_colors.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ TColorBox::TColorBox(QWidget* parent, const QRect& geometry) : QComboBox(parent)
   const QSize swatchSize(16, 12);
   setIconSize(swatchSize);
   for (const NamedColor& entry : kColorList) {
-    addItem(swatch(entry.value, swatchSize), QString::fromUtf8(entry.name.data(), entry.name.size()),
-            entry.value);
+    addItem(swatch(entry.value, swatchSize),
+            QString::fromUtf8(entry.name.data(), entry.name.size()), entry.value);
   }
   setCurrentIndex(findText(QStringLiteral("clBlack")));
   setMaxVisibleItems(16);

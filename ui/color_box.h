@@ -1,8 +1,8 @@
 #pragma once
 
-#include "picture/color.h"
-
 #include <QComboBox>
+
+#include "picture/color.h"
 
 // The colour list: each entry a swatch and the colour's identifier. System
 // colours are drawn as the desktop shows them (the core's table, filled from

@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QWindow>
-
 #include <algorithm>
 #include <initializer_list>
 
@@ -85,7 +84,8 @@ void widenForColumns(QFileDialog& dialog) {
   // language, and folders.
   const QString fileType = QMimeDatabase().mimeTypeForName(QStringLiteral("image/bmp")).comment();
   const QAbstractFileIconProvider* icons = dialog.iconProvider();
-  const QString folderType = icons != nullptr ? icons->type(QFileInfo(QDir::tempPath())) : QString();
+  const QString folderType =
+      icons != nullptr ? icons->type(QFileInfo(QDir::tempPath())) : QString();
   const QFontMetrics metrics = view->fontMetrics();
   // A cell's text has the focus frame's margin on either side.
   const int padding =
@@ -94,8 +94,9 @@ void widenForColumns(QFileDialog& dialog) {
     const int wanted = std::max(header->sectionSizeHint(column), textWidth + padding);
     if (header->sectionSize(column) < wanted) header->resizeSection(column, wanted);
   };
-  widen(Size, widestText(metrics, {locale.formattedDataSize(0), locale.formattedDataSize(1023),
-                                   locale.formattedDataSize(Q_INT64_C(1023) * 1024 * 1024 * 1000)}));
+  widen(Size,
+        widestText(metrics, {locale.formattedDataSize(0), locale.formattedDataSize(1023),
+                             locale.formattedDataSize(Q_INT64_C(1023) * 1024 * 1024 * 1000)}));
   widen(Type, widestText(metrics, {fileType, folderType}));
   const QDateTime lateInTheYear(QDate(2000, 12, 28), QTime(23, 58));
   widen(Date, metrics.horizontalAdvance(locale.toString(lateInTheYear, QLocale::ShortFormat)));

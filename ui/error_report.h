@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +15,8 @@ std::string applicationTitle(std::string_view programPath);
 
 // The error box: stop icon, OK button, the title and the text as given,
 // shown as plain text.
-std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& title, const QString& text);
+std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& title,
+                                          const QString& text);
 
 // Shows one failure to the user. The window's default shows the box modally;
 // a test puts in its own to see what would be shown without a modal wait.

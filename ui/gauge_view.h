@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/gauge.h"
-
 #include <QWidget>
+
+#include "effects/gauge.h"
 
 // The progress gauge: a bar filled in black on white from the left, a single
 // border and the percentage centred. It shows a gauge that its owner keeps

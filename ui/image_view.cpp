@@ -1,11 +1,10 @@
 #include "ui/image_view.h"
 
-#include "ui/picture_renderer.h"
-
 #include <QPaintEvent>
 #include <QPainter>
-
 #include <new>
+
+#include "ui/picture_renderer.h"
 
 TImage::TImage(QWidget* parent, const QPoint& position, PictureSlot& slot)
     : QWidget(parent), m_slot(slot) {

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "picture/picture.h"
-
 #include <QImage>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <unordered_map>
+
+#include "picture/picture.h"
 
 // An image view showing a picture slot that its owner keeps (the window's
 // session), and which must outlive it. It paints only what is exposed,

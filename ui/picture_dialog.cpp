@@ -56,10 +56,9 @@ class PreviewFileDialog : public QFileDialog {
     m_previewSize->clear();
     const QFileInfo file(path);
     if (!m_previewLoader || !file.isFile() || file.size() > kMaxPreviewFileBytes) return;
-    const std::optional<PicturePreview> preview =
-        previewPicture(QFile::encodeName(path).toStdString(),
-                       QSize(kPreviewSide - 4, kPreviewSide - 4), palette().color(QPalette::Window),
-                       m_previewLoader);
+    const std::optional<PicturePreview> preview = previewPicture(
+        QFile::encodeName(path).toStdString(), QSize(kPreviewSide - 4, kPreviewSide - 4),
+        palette().color(QPalette::Window), m_previewLoader);
     if (!preview) return;
     if (!preview->thumbnail.isNull()) m_preview->setPixmap(QPixmap::fromImage(preview->thumbnail));
     m_previewSize->setText(

@@ -1,11 +1,11 @@
 #include "ui/picture_preview.h"
 
+#include <variant>
+
 #include "picture/limits.h"
 #include "picture/metafile/drawing_work.h"
 #include "picture/picture_file.h"
 #include "ui/picture_renderer.h"
-
-#include <variant>
 
 namespace {
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "picture/picture.h"
-
 #include <QColor>
 #include <QImage>
 #include <QSize>
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "picture/picture.h"
 
 // What the picture dialogs' preview shows of a file, within a budget so that
 // a click on any file answers at once: the picture's size, read from the

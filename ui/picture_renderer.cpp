@@ -1,14 +1,13 @@
 #include "ui/picture_renderer.h"
 
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <span>
+
 #include "picture/icon_image.h"
 #include "picture/metafile/metafile_player.h"
 #include "ui/metafile_painter.h"
-
-#include <QPainter>
-#include <QTransform>
-
-#include <algorithm>
-#include <span>
 
 namespace {
 
@@ -52,8 +51,9 @@ QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region) {
   const QRect inside = region & QRect(0, 0, bitmap.width(), bitmap.height());
   if (inside.isEmpty()) return {};
   QImage image(inside.size(), QImage::Format_RGB32);
-  convert(bitmap, image, [left = inside.left()](int x) { return left + x; },
-          [top = inside.top()](int y) { return top + y; });
+  convert(
+      bitmap, image, [left = inside.left()](int x) { return left + x; },
+      [top = inside.top()](int y) { return top + y; });
   return image;
 }
 
@@ -116,7 +116,8 @@ QImage renderThumbnail(const TPicture& picture, const QSize& bound, const QColor
   const auto sample = [](int output, int outputSize, int sourceSize) {
     return static_cast<int>((std::int64_t{2 * output + 1} * sourceSize) / (2 * outputSize));
   };
-  convert(*bitmap, image, [&](int x) { return sample(x, size.width(), full.width()); },
-          [&](int y) { return sample(y, size.height(), full.height()); });
+  convert(
+      *bitmap, image, [&](int x) { return sample(x, size.width(), full.width()); },
+      [&](int y) { return sample(y, size.height(), full.height()); });
   return image;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "picture/picture.h"
-
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
+
+#include "picture/picture.h"
 
 // The one place that turns pictures into images Qt paints. Bitmaps are
 // converted a region at a time straight from their rows, so a huge picture is

@@ -1,7 +1,6 @@
 #include "ui/program_icon.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <array>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTemporaryDir>
-
 #include <memory>
 
 // Qt's file dialog keeps its history, last folder and column widths in the

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QTranslator>
-
 #include <memory>
 
 // Qt's own translations (file dialogs, message box buttons, the edit fields'

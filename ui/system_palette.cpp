@@ -1,8 +1,8 @@
 #include "ui/system_palette.h"
 
-#include "picture/system_colors.h"
-
 #include <QPalette>
+
+#include "picture/system_colors.h"
 
 namespace {
 

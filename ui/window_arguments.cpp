@@ -20,11 +20,13 @@ WindowArguments readWindowArguments(std::span<const std::string_view> arguments)
     }
   }
   if (!unknown.empty()) {
-    return {WindowArguments::Action::Refuse, {},
+    return {WindowArguments::Action::Refuse,
+            {},
             "unknown option '" + std::string(unknown) + "' (see Dapplix --help)"};
   }
   if (files.size() > 1) {
-    return {WindowArguments::Action::Refuse, {},
+    return {WindowArguments::Action::Refuse,
+            {},
             "one picture at a time, not " + std::to_string(files.size()) + " (see Dapplix --help)"};
   }
   return {WindowArguments::Action::Run, files.empty() ? std::string() : std::string(files[0]), {}};

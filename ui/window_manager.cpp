@@ -1,9 +1,8 @@
 #include "ui/window_manager.h"
 
-#include <QGuiApplication>
-
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

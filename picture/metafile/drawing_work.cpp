@@ -25,7 +25,9 @@ struct OverBudget {};
 class WorkCounter final : public MetafileCanvas {
  public:
   WorkCounter(double width, double height, std::uint64_t start, std::uint64_t stopAbove)
-      : m_width(width), m_height(height), m_work(static_cast<double>(start)),
+      : m_width(width),
+        m_height(height),
+        m_work(static_cast<double>(start)),
         m_stopAbove(static_cast<double>(stopAbove)) {
     check();
   }

@@ -151,8 +151,7 @@ Transform transformFrom(ByteReader& fields) {
 // `count` points of 4 or 8 bytes each, checked against what the record
 // holds before anything is allocated.
 std::vector<PointF> points(ByteReader& fields, std::uint64_t count, bool wide) {
-  if (count * (wide ? 8 : 4) > fields.remaining())
-    throw ShortRead();
+  if (count * (wide ? 8 : 4) > fields.remaining()) throw ShortRead();
   std::vector<PointF> read;
   read.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t index = 0; index < count; ++index)

@@ -1,4 +1,6 @@
 // dapplix-batch, run from outside as a user runs it.
+#include <gtest/gtest.h>
+
 #include "effects/lines.h"
 #include "effects/random_source.h"
 #include "effects/rough_frame.h"
@@ -14,8 +16,6 @@
 #include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -42,7 +42,9 @@ TEST(BatchToolTest, HelpPrintsTheUsage) {
   TempFolder folder;
   const Outcome outcome = run(folder, {"--help"});
   EXPECT_EQ(outcome.status, 0);
-  for (const char* part : {"Usage:", "--scatter TEXT", "--lines TEXT", "--frame TEXT", "--colour NAME", "--step-back", "--initial", "--seed N", "--info", "--render"}) {
+  for (const char* part :
+       {"Usage:", "--scatter TEXT", "--lines TEXT", "--frame TEXT", "--colour NAME", "--step-back",
+        "--initial", "--seed N", "--info", "--render"}) {
     EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(outcome.err, "");
@@ -85,12 +87,16 @@ TEST(BatchToolTest, AColourNoFrameUsesIsRefused) {
     std::string message;
   };
   const Case cases[] = {
-      {"after the last frame", {"--frame", "3", "--colour", "clRed"},
+      {"after the last frame",
+       {"--frame", "3", "--colour", "clRed"},
        "--colour clRed is followed by no --frame step, so it changes nothing"},
-      {"without a frame", {"--colour", "$000000FF", "--scatter", "2"},
+      {"without a frame",
+       {"--colour", "$000000FF", "--scatter", "2"},
        "--colour $000000FF is followed by no --frame step, so it changes nothing"},
-      {"replaced before a frame", {"--colour", "clRed", "--lines", "3", "--colour", "clBlue", "--frame", "3"},
-       "--colour clRed is replaced by --colour clBlue before any --frame step, so it changes nothing"},
+      {"replaced before a frame",
+       {"--colour", "clRed", "--lines", "3", "--colour", "clBlue", "--frame", "3"},
+       "--colour clRed is replaced by --colour clBlue before any --frame step, so it changes "
+       "nothing"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -122,10 +128,11 @@ TEST(BatchToolTest, TwoDashesEndTheOptions) {
   // without an extension.
   outcome = run(folder, {"--info", "--", "-x.bmp", "--"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out,
-            "{\"file\":\"-x.bmp\",\"kind\":\"bitmap\",\"width\":3,\"height\":2,\"bitsPerPixel\":24,"
-            "\"headerSize\":40,\"compression\":0,\"rowOrder\":\"bottom-up\",\"colorTableEntries\":0}\n"
-            "{\"file\":\"--\",\"error\":\"Unknown picture file extension (.)\"}\n");
+  EXPECT_EQ(
+      outcome.out,
+      "{\"file\":\"-x.bmp\",\"kind\":\"bitmap\",\"width\":3,\"height\":2,\"bitsPerPixel\":24,"
+      "\"headerSize\":40,\"compression\":0,\"rowOrder\":\"bottom-up\",\"colorTableEntries\":0}\n"
+      "{\"file\":\"--\",\"error\":\"Unknown picture file extension (.)\"}\n");
 }
 
 TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
@@ -158,7 +165,8 @@ TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
   const std::string emptyPath = folder.write("empty.bmp", {});
   const std::string damagedPath = folder.write("damaged.bmp", {'B', 'M', 0});
 
-  Outcome outcome = run(folder, {rlePath, topDownPath, corePath, metafilePath, emptyPath, "--info"});
+  Outcome outcome =
+      run(folder, {rlePath, topDownPath, corePath, metafilePath, emptyPath, "--info"});
   EXPECT_EQ(outcome.status, 2);  // --info comes first
 
   outcome = run(folder, {"--info", rlePath, topDownPath, corePath, metafilePath, emptyPath});
@@ -169,17 +177,23 @@ TEST(BatchToolTest, InfoDescribesEachFileOnALineOfJson) {
   std::string escapedTopDown = topDownPath;
   escapedTopDown.replace(escapedTopDown.find('"'), 1, "\\\"");
   escapedTopDown.replace(escapedTopDown.rfind('"'), 1, "\\\"");
-  EXPECT_EQ(outcome.out,
-            bitmap(rlePath, "\"width\":3,\"height\":2,\"bitsPerPixel\":8,\"headerSize\":40,\"compression\":1,"
-                            "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":2") +
-                bitmap(escapedTopDown,
-                       "\"width\":5,\"height\":4,\"bitsPerPixel\":16,\"headerSize\":124,\"compression\":3,"
-                       "\"rowOrder\":\"top-down\",\"colorTableEntries\":0") +
-                bitmap(corePath, "\"width\":1,\"height\":1,\"bitsPerPixel\":1,\"headerSize\":12,\"compression\":0,"
-                                 "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":2") +
-                "{\"file\":\"" + metafilePath + "\",\"kind\":\"metafile\",\"format\":\"wmf\",\"width\":30,\"height\":20}\n" +
-                bitmap(emptyPath, "\"width\":0,\"height\":0,\"bitsPerPixel\":0,\"headerSize\":0,\"compression\":0,"
-                                  "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":0"));
+  EXPECT_EQ(
+      outcome.out,
+      bitmap(rlePath,
+             "\"width\":3,\"height\":2,\"bitsPerPixel\":8,\"headerSize\":40,\"compression\":1,"
+             "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":2") +
+          bitmap(
+              escapedTopDown,
+              "\"width\":5,\"height\":4,\"bitsPerPixel\":16,\"headerSize\":124,\"compression\":3,"
+              "\"rowOrder\":\"top-down\",\"colorTableEntries\":0") +
+          bitmap(corePath,
+                 "\"width\":1,\"height\":1,\"bitsPerPixel\":1,\"headerSize\":12,\"compression\":0,"
+                 "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":2") +
+          "{\"file\":\"" + metafilePath +
+          "\",\"kind\":\"metafile\",\"format\":\"wmf\",\"width\":30,\"height\":20}\n" +
+          bitmap(emptyPath,
+                 "\"width\":0,\"height\":0,\"bitsPerPixel\":0,\"headerSize\":0,\"compression\":0,"
+                 "\"rowOrder\":\"bottom-up\",\"colorTableEntries\":0"));
   EXPECT_EQ(outcome.err, "");
 
   outcome = run(folder, {"--info", damagedPath, folder.path("x.gif")});
@@ -221,7 +235,8 @@ TEST(BatchToolTest, InfoReadsHeadersNotPixels) {
   EXPECT_EQ(run(folder, {"--info", runLengthPath}).out,
             "{\"file\":\"" + runLengthPath +
                 "\",\"kind\":\"bitmap\",\"width\":20000,\"height\":15000,\"bitsPerPixel\":8,"
-                "\"headerSize\":40,\"compression\":1,\"rowOrder\":\"bottom-up\",\"colorTableEntries\":256}\n");
+                "\"headerSize\":40,\"compression\":1,\"rowOrder\":\"bottom-up\","
+                "\"colorTableEntries\":256}\n");
 }
 
 // Every line is JSON whatever the file's name: bytes that are not UTF-8
@@ -260,15 +275,16 @@ TEST(BatchToolTest, RenderWritesEveryPixelsColourAs24Bits) {
   rle.bitsPerPixel = 4;
   rle.compression = 2;
   rle.colorTable = {clWhite, rgbColor(1, 2, 3), rgbColor(4, 5, 6)};
-  rle.pixels = {3, 0x12, 0, 0,  // bottom: indexes 1 2 1
-                0, 2, 2, 0,     // top: jump over two pixels (index 0)
+  rle.pixels = {3, 0x12, 0, 0,   // bottom: indexes 1 2 1
+                0, 2,    2, 0,   // top: jump over two pixels (index 0)
                 1, 0x20, 0, 1};  // then index 2
-  const Outcome outcome = run(folder, {"--render", folder.write("in.bmp", rle.bytes()), "-o", folder.path("out")});
+  const Outcome outcome =
+      run(folder, {"--render", folder.write("in.bmp", rle.bytes()), "-o", folder.path("out")});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   BmpBuilder expected;
   expected.width = 3;
   expected.height = 2;
-  expected.pixels = {3, 2, 1, 6, 5, 4, 3, 2, 1, 0, 0, 0,
+  expected.pixels = {3,    2,    1,    6,    5,    4,    3, 2, 1, 0, 0, 0,
                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 6, 5, 4, 0, 0, 0};
   EXPECT_EQ(fileBytes(folder.path("out")), expected.bytes());
 }
@@ -283,9 +299,11 @@ TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
     const std::vector<std::uint8_t> metafile = placeableMetafile(right, bottom);
     const std::string output = folder.path("out.bmp");
     std::filesystem::remove(output);
-    const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", output});
+    const Outcome outcome =
+        run(folder, {"--render", folder.write("in.wmf", metafile), "-o", output});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "dapplix-batch: the picture is empty (0 x 0), so the file written holds 0 bytes\n");
+    EXPECT_EQ(outcome.err,
+              "dapplix-batch: the picture is empty (0 x 0), so the file written holds 0 bytes\n");
     EXPECT_TRUE(std::filesystem::exists(output));
     EXPECT_EQ(fileBytes(output), std::vector<std::uint8_t>{});
   }
@@ -295,9 +313,12 @@ TEST(BatchToolTest, RenderOfAMetafileWithoutAreaWritesAnEmptyFile) {
 TEST(BatchToolTest, RenderOfAMetafileNeedsTheWindowsBuild) {
   TempFolder folder;
   const std::vector<std::uint8_t> metafile = windowExtentMetafile();
-  const Outcome outcome = run(folder, {"--render", folder.write("in.wmf", metafile), "-o", folder.path("out.bmp")});
+  const Outcome outcome =
+      run(folder, {"--render", folder.write("in.wmf", metafile), "-o", folder.path("out.bmp")});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "dapplix-batch: this build draws bitmaps only; icons and metafiles need the window's build\n");
+  EXPECT_EQ(outcome.err,
+            "dapplix-batch: this build draws bitmaps only; icons and metafiles need the window's "
+            "build\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path("out.bmp")));
 }
 #endif
@@ -325,7 +346,8 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
   const std::string iconOut = folder.path("icon.bmp");
   const std::string metafileOut = folder.path("metafile.bmp");
   EXPECT_EQ(run(folder, {"--render", folder.write("in.ico", icon), "-o", iconOut}).status, 0);
-  EXPECT_EQ(run(folder, {"--render", folder.write("in.wmf", metafile), "-o", metafileOut}).status, 0);
+  EXPECT_EQ(run(folder, {"--render", folder.write("in.wmf", metafile), "-o", metafileOut}).status,
+            0);
 
   constexpr TColor kRed = 0x0000FF, kFace = 0xF0F0F0;  // the default button face
   EXPECT_EQ(pixelsOf(readBmp(fileBytes(iconOut))),
@@ -339,7 +361,8 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
   // purple word.
   const std::string drawingOut = folder.path("drawing.bmp");
   const Outcome drawing =
-      run(folder, {"--render", std::string(DAPPLIX_TEST_DATA_DIR) + "/metafiles/inkscape.emf", "-o", drawingOut});
+      run(folder, {"--render", std::string(DAPPLIX_TEST_DATA_DIR) + "/metafiles/inkscape.emf", "-o",
+                   drawingOut});
   EXPECT_EQ(drawing.status, 0) << drawing.err;
   EXPECT_EQ(drawing.err, "");
   const TBitmap drawn = readBmp(fileBytes(drawingOut));
@@ -347,7 +370,8 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
   EXPECT_EQ(drawn.pixel(160, 95), rgbColor(0x40, 0x60, 0xFF));
   int purple = 0;
   for (int y = 130; y < 160; ++y) {
-    for (int x = 15; x < 100; ++x) purple += drawn.pixel(x, y) == rgbColor(0x80, 0x00, 0x80) ? 1 : 0;
+    for (int x = 15; x < 100; ++x)
+      purple += drawn.pixel(x, y) == rgbColor(0x80, 0x00, 0x80) ? 1 : 0;
   }
   EXPECT_GT(purple, 100);
 }
@@ -368,12 +392,14 @@ TEST(BatchToolTest, RenderPassesOverADamagedPngImageWithoutAWord) {
   };
 
   const std::string out = folder.path("out.bmp");
-  Outcome outcome = run(folder, {"--render", folder.write("two.ico", icon({image, damaged})), "-o", out});
+  Outcome outcome =
+      run(folder, {"--render", folder.write("two.ico", icon({image, damaged})), "-o", out});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(pixelsOf(readBmp(fileBytes(out))), (std::vector<std::vector<TColor>>{{0x0000FF}}));
 
-  outcome = run(folder, {"--render", folder.write("one.ico", icon({damaged})), "-o", folder.path("none.bmp")});
+  outcome = run(folder, {"--render", folder.write("one.ico", icon({damaged})), "-o",
+                         folder.path("none.bmp")});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "Icon image is not valid.\n");
 }
@@ -392,21 +418,26 @@ TEST(BatchToolTest, EffectsRunInOrderAndASeedMakesThemRepeatable) {
     return bmpFileContent(*session.working().Picture().bitmap()).bytes();
   };
 
-  EXPECT_EQ(run(folder, {input, "--scatter", "3", "-o", folder.path("one"), "--seed", "7"}).status, 0);
+  EXPECT_EQ(run(folder, {input, "--scatter", "3", "-o", folder.path("one"), "--seed", "7"}).status,
+            0);
   EXPECT_EQ(fileBytes(folder.path("one")), scattered({"3"}));
   EXPECT_NE(fileBytes(folder.path("one")), original);
 
-  EXPECT_EQ(run(folder, {"--seed", "7", input, "--scatter", "3", "--scatter", "-5", "-o", folder.path("two")}).status,
+  EXPECT_EQ(run(folder, {"--seed", "7", input, "--scatter", "3", "--scatter", "-5", "-o",
+                         folder.path("two")})
+                .status,
             0);
   EXPECT_EQ(fileBytes(folder.path("two")), scattered({"3", "-5"}));
 
-  EXPECT_EQ(run(folder, {input, "--scatter", "3", "--scatter", "5", "--step-back", "-o", folder.path("back"), "--seed",
-                         "7"})
+  EXPECT_EQ(run(folder, {input, "--scatter", "3", "--scatter", "5", "--step-back", "-o",
+                         folder.path("back"), "--seed", "7"})
                 .status,
             0);
   EXPECT_EQ(fileBytes(folder.path("back")), scattered({"3"}));
 
-  EXPECT_EQ(run(folder, {input, "--scatter", "3", "--scatter", "5", "--initial", "-o", folder.path("initial")}).status,
+  EXPECT_EQ(run(folder, {input, "--scatter", "3", "--scatter", "5", "--initial", "-o",
+                         folder.path("initial")})
+                .status,
             0);
   EXPECT_EQ(fileBytes(folder.path("initial")), original);
 
@@ -432,14 +463,32 @@ TEST(BatchToolTest, LinesAndFramesMatchTheCoreWithTheColoursGiven) {
   const std::vector<std::uint8_t> expected =
       bmpFileContent(*session.working().Picture().bitmap()).bytes();
 
-  const Outcome outcome =
-      run(folder, {input, "--frame", "3", "--lines", "4", "--colour", "clRed", "--frame", "5", "--colour",
-                   "clBtnFace", "--frame", "2", "--colour", "$0000FF00", "--frame", "$3", "-o", folder.path("out"),
-                   "--seed", "11"});
+  const Outcome outcome = run(folder, {input,
+                                       "--frame",
+                                       "3",
+                                       "--lines",
+                                       "4",
+                                       "--colour",
+                                       "clRed",
+                                       "--frame",
+                                       "5",
+                                       "--colour",
+                                       "clBtnFace",
+                                       "--frame",
+                                       "2",
+                                       "--colour",
+                                       "$0000FF00",
+                                       "--frame",
+                                       "$3",
+                                       "-o",
+                                       folder.path("out"),
+                                       "--seed",
+                                       "11"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(fileBytes(folder.path("out")), expected);
 
-  EXPECT_EQ(run(folder, {input, "--lines", "x", "-o", folder.path("bad")}).err, "'x' is not a valid integer value.\n");
+  EXPECT_EQ(run(folder, {input, "--lines", "x", "-o", folder.path("bad")}).err,
+            "'x' is not a valid integer value.\n");
 }
 
 // Known answers: the checksums pin the pictures today's tool draws, so a
@@ -490,11 +539,13 @@ TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
   };
   const Case cases[] = {
       {"not an integer", {input, "--scatter", "1.5"}, "'1.5' is not a valid integer value.\n"},
-      {"missing file", {folder.path("missing.bmp")},
+      {"missing file",
+       {folder.path("missing.bmp")},
        "Cannot open file \"" + folder.path("missing.bmp") + "\". No such file or directory.\n"},
       {"unknown extension", {folder.path("in.gif")}, "Unknown picture file extension (.gif)\n"},
       {"damaged icon", {icon}, "Icon image is not valid.\n"},
-      {"no such folder to write in", {input, "-o", folder.path("none/out.bmp")},
+      {"no such folder to write in",
+       {input, "-o", folder.path("none/out.bmp")},
        "Cannot create file \"" + folder.path("none/out.bmp") + "\". No such file or directory.\n"},
   };
   for (const Case& row : cases) {
@@ -535,9 +586,11 @@ TEST(BatchToolTest, AnAllocationThatFailsSaysOutOfMemory) {
   std::vector<Case> cases = {
       {"the load's rows", {input}, 700 * kMegabyte},
       // The loaded rows fit, a second copy does not.
-      {"the snapshot's copy at the first write", {input, "--scatter", "3", "--step-back"},
+      {"the snapshot's copy at the first write",
+       {input, "--scatter", "3", "--step-back"},
        1100 * kMegabyte},
-      {"the blank bitmap of the view's size, at 32 bits", {input, "--step-back", "--frame", "3"},
+      {"the blank bitmap of the view's size, at 32 bits",
+       {input, "--step-back", "--frame", "3"},
        1100 * kMegabyte},
       {"the 24-bit copy that --render writes", {"--render", input}, 1100 * kMegabyte},
   };
@@ -557,8 +610,8 @@ TEST(BatchToolTest, AnAllocationThatFailsSaysOutOfMemory) {
   for (std::uint32_t field : {1920u, 1080u, 508u, 286u, 14u, 20u, 0u, 16u, 20u}) {
     BmpBuilder::put32(metafile, field);
   }
-  cases.push_back({"a metafile's drawing", {"--render", folder.write("large.emf", metafile)},
-                   450 * kMegabyte});
+  cases.push_back(
+      {"a metafile's drawing", {"--render", folder.write("large.emf", metafile)}, 450 * kMegabyte});
 #endif
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -622,7 +675,6 @@ TEST(BatchToolTest, AWrittenFileThatIsNoBmpPictureIsNoted) {
     EXPECT_EQ(alone.status, 0);
     EXPECT_EQ(alone.err, row.note.empty() ? "" : "dapplix-batch: " + row.note + "\n");
     EXPECT_EQ(fileBytes(folder.path(row.output)), row.bytes);
-
   }
 
   // -O writes under the input's own name, so only an empty picture is noted
@@ -644,7 +696,8 @@ TEST(BatchToolTest, AProgressLineShowsOnATerminalOnly) {
   EXPECT_EQ(quiet.err, "");
 
   const Outcome shown = run(folder, {input, "--scatter", "3", "-o", folder.path("out.bmp")}, true);
-  if (shown.status == -1) GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
+  if (shown.status == -1)
+    GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.err.find("\rscatter: 1%"), std::string::npos) << shown.err.substr(0, 200);
   EXPECT_NE(shown.err.find("\rscatter: 100%"), std::string::npos);

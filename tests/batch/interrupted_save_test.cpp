@@ -1,14 +1,8 @@
 // dapplix-batch stopped while it writes a large picture: by kill -9, or by
 // the signals a terminal and a shutdown send. The folder must then hold the
 // old file or the new one whole, and nothing else.
-#include "tests/support/batch_tool.h"
-#include "tests/support/child_process.h"
-#include "tests/support/no_unnamed_files.h"
-#include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +13,11 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/batch_tool.h"
+#include "tests/support/child_process.h"
+#include "tests/support/no_unnamed_files.h"
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 enum class NewFile { Unnamed, NamedWhereUnnamedIsRefused };
@@ -26,7 +25,8 @@ enum class NewFile { Unnamed, NamedWhereUnnamedIsRefused };
 // Starts the tool on `input`, writing `output`, with its output streams
 // thrown away. The child refuses unnamed files first when asked, and
 // ignores SIGINT when asked, as under nohup or in a shell's background job.
-pid_t startCopy(const std::string& input, const std::string& output, NewFile newFile, bool ignoreInterrupt) {
+pid_t startCopy(const std::string& input, const std::string& output, NewFile newFile,
+                bool ignoreInterrupt) {
   const pid_t child = ::fork();
   if (child != 0) return child;
   const int nowhere = ::open("/dev/null", O_WRONLY);
@@ -46,7 +46,8 @@ bool writingInto(pid_t process, std::string folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     std::error_code error;
-    if (name.starts_with(".dapplix-") && std::filesystem::file_size(entry.path(), error) > 0 && !error) {
+    if (name.starts_with(".dapplix-") && std::filesystem::file_size(entry.path(), error) > 0 &&
+        !error) {
       return true;
     }
   }
@@ -61,8 +62,8 @@ bool writingInto(pid_t process, std::string folder) {
     if (length <= 0) continue;
     const std::string named(target, static_cast<std::size_t>(length));
     struct stat status {};
-    if (named.starts_with(folder + "/#") && named.ends_with(" (deleted)") && ::stat(link.c_str(), &status) == 0 &&
-        status.st_size > 0) {
+    if (named.starts_with(folder + "/#") && named.ends_with(" (deleted)") &&
+        ::stat(link.c_str(), &status) == 0 && status.st_size > 0) {
       writing = true;
     }
   }
@@ -108,7 +109,8 @@ class InterruptedSaveTest : public ::testing::Test {
     file.width = 4000;
     file.height = 2000;
     file.pixels.resize(std::size_t{12000} * 2000);
-    for (std::size_t at = 0; at < file.pixels.size(); ++at) file.pixels[at] = static_cast<std::uint8_t>(at * 7 + at / 4093);
+    for (std::size_t at = 0; at < file.pixels.size(); ++at)
+      file.pixels[at] = static_cast<std::uint8_t>(at * 7 + at / 4093);
     s_input = s_inputs->write("in.bmp", file.bytes());
     s_newBytes = new std::vector<std::uint8_t>(fileBytes(s_input));
   }
@@ -172,7 +174,8 @@ TEST_F(InterruptedSaveTest, ASignalDuringTheWriteLeavesTheOldFileAndNothingElse)
         if (caught) {
           ::kill(tool, row.signalNumber);
           ending = waitFor(tool);
-          if (expected != "new" && folderState(out, m_oldBytes, *s_newBytes) == "new") caught = false;
+          if (expected != "new" && folderState(out, m_oldBytes, *s_newBytes) == "new")
+            caught = false;
         }
         if (!caught) out.write("out.bmp", m_oldBytes);
       }
@@ -191,7 +194,8 @@ TEST_F(InterruptedSaveTest, ASignalDuringTheWriteLeavesTheOldFileAndNothingElse)
 TEST_F(InterruptedSaveTest, AStopAtAnyMomentLeavesTheOldFileOrTheNewOne) {
   if (const std::string why = inChildProcess(refuseUnnamedFiles); !why.empty()) GTEST_SKIP() << why;
   for (const auto& [newFile, signalNumber] :
-       {std::pair{NewFile::Unnamed, SIGKILL}, std::pair{NewFile::NamedWhereUnnamedIsRefused, SIGTERM}}) {
+       {std::pair{NewFile::Unnamed, SIGKILL},
+        std::pair{NewFile::NamedWhereUnnamedIsRefused, SIGTERM}}) {
     SCOPED_TRACE(describe(newFile));
     TempFolder out;
     const std::string output = out.write("out.bmp", m_oldBytes);
@@ -201,7 +205,8 @@ TEST_F(InterruptedSaveTest, AStopAtAnyMomentLeavesTheOldFileOrTheNewOne) {
     ASSERT_EQ(folderState(out, m_oldBytes, *s_newBytes), "new");
 
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr int kMoments = 4;  // a sanitized debug run takes seconds; these moments still cover it
+    constexpr int kMoments =
+        4;  // a sanitized debug run takes seconds; these moments still cover it
 #else
     constexpr int kMoments = 8;
 #endif

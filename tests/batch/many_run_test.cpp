@@ -2,18 +2,19 @@
 // outside as a user runs it; ./test runs these once more under
 // ThreadSanitizer.
 #include "batch/many_run.h"
-#include "tests/support/batch_tool.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
+
+#include "tests/support/batch_tool.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ std::vector<std::uint8_t> indexedNoiseFile(int width, int height) {
   return file.bytes();
 }
 
-std::vector<std::string> concatenated(std::vector<std::string> first, const std::vector<std::string>& second) {
+std::vector<std::string> concatenated(std::vector<std::string> first,
+                                      const std::vector<std::string>& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
 }
@@ -104,14 +106,14 @@ TEST(ManyRunTest, GivesTheSameFilesHoweverTheWorkIsSplit) {
       folder.write(names[0], noise), folder.write(names[1], noise),
       folder.write(names[2], indexedNoiseFile(45, 52)), folder.write(names[3], noiseFile(3, 90)),
       folder.write(names[4], indexedNoiseFile(120, 7))};
-  const std::vector<std::string> steps = {"--scatter", "3", "--colour", "clRed", "--frame", "2",
-                                          "--lines", "3"};
+  const std::vector<std::string> steps = {"--scatter", "3", "--colour", "clRed",
+                                          "--frame",   "2", "--lines",  "3"};
   const auto runInto = [&](const std::string& out, const std::vector<std::string>& arguments,
                            const std::string& standardInput = {}) {
     std::filesystem::create_directory(folder.path(out));
     const Outcome outcome =
-        run(folder, concatenated(concatenated(steps, {"--seed", "42", "-O", out}), arguments), false,
-            standardInput);
+        run(folder, concatenated(concatenated(steps, {"--seed", "42", "-O", out}), arguments),
+            false, standardInput);
     EXPECT_EQ(outcome.status, 0) << out;
     EXPECT_EQ(outcome.err, "") << out;
   };
@@ -142,9 +144,9 @@ TEST(ManyRunTest, GivesTheSameFilesHoweverTheWorkIsSplit) {
     const std::string name = std::filesystem::path(input).filename();
     SCOPED_TRACE(name);
     const std::string alone = folder.path("alone.bmp");
-    const Outcome outcome = run(
-        folder, concatenated(concatenated({input}, steps),
-                             {"-o", alone, "--seed", std::to_string(pictureSeed(42, name))}));
+    const Outcome outcome =
+        run(folder, concatenated(concatenated({input}, steps),
+                                 {"-o", alone, "--seed", std::to_string(pictureSeed(42, name))}));
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(fileBytes(alone), expected.at(name));
   }
@@ -157,7 +159,8 @@ TEST(ManyRunTest, AListThatNamesNothingRunsNoPicture) {
   const std::string out = folder.path("out");
   std::filesystem::create_directory(out);
   const std::string list = folder.write("list", bytesOf("\n"));
-  const Outcome outcome = run(folder, {"--scatter", "3", "-O", out, "--files-from", "-"}, false, list);
+  const Outcome outcome =
+      run(folder, {"--scatter", "3", "-O", out, "--files-from", "-"}, false, list);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_TRUE(std::filesystem::is_empty(out));
@@ -185,7 +188,8 @@ TEST(ManyRunTest, AFailedPictureIsReportedAndTheOthersGoOn) {
   }
   std::sort(expected.begin(), expected.end());
 
-  const Outcome outcome = run(folder, concatenated({"--scatter", "2", "-O", out, "--jobs", "2"}, inputs));
+  const Outcome outcome =
+      run(folder, concatenated({"--scatter", "2", "-O", out, "--jobs", "2"}, inputs));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(sortedLines(outcome.err), expected);
   EXPECT_EQ(outcome.out, "");
@@ -228,28 +232,40 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
   };
   const auto nothing = [](const std::string&, const std::string&) {};
   const Case cases[] = {
-      {"-O the inputs' own folder", {"-O", "{in}", "{in}/a.bmp", "{in}/b.bmp"}, nothing, 2,
-       "dapplix-batch: -O {in} would write {in}/a.bmp over its input {in}/a.bmp (--in-place allows writing "
+      {"-O the inputs' own folder",
+       {"-O", "{in}", "{in}/a.bmp", "{in}/b.bmp"},
+       nothing,
+       2,
+       "dapplix-batch: -O {in} would write {in}/a.bmp over its input {in}/a.bmp (--in-place allows "
+       "writing "
        "over the inputs)",
        false},
-      {"the same folder by another path", {"-O", "{in}/../in/.", "{in}/a.bmp"}, nothing, 2,
-       "dapplix-batch: -O {in}/../in/. would write {in}/../in/./a.bmp over its input {in}/a.bmp (--in-place "
+      {"the same folder by another path",
+       {"-O", "{in}/../in/.", "{in}/a.bmp"},
+       nothing,
+       2,
+       "dapplix-batch: -O {in}/../in/. would write {in}/../in/./a.bmp over its input {in}/a.bmp "
+       "(--in-place "
        "allows writing over the inputs)",
        false},
-      {"an output that is a hard link to its input", {"-O", "{out}", "{in}/a.bmp"},
+      {"an output that is a hard link to its input",
+       {"-O", "{out}", "{in}/a.bmp"},
        [](const std::string& in, const std::string& out) {
          std::filesystem::create_hard_link(in + "/a.bmp", out + "/a.bmp");
        },
        2,
-       "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place allows writing "
+       "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place "
+       "allows writing "
        "over the inputs)",
        false},
-      {"an output that is a symbolic link to its input", {"-O", "{out}", "{in}/a.bmp"},
+      {"an output that is a symbolic link to its input",
+       {"-O", "{out}", "{in}/a.bmp"},
        [](const std::string& in, const std::string& out) {
          std::filesystem::create_symlink(in + "/a.bmp", out + "/a.bmp");
        },
        2,
-       "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place allows writing "
+       "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place "
+       "allows writing "
        "over the inputs)",
        false},
       {"an output that is another picture's input, with --in-place",
@@ -257,11 +273,22 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
        [](const std::string& in, const std::string& out) {
          std::filesystem::create_hard_link(in + "/b.bmp", out + "/a.bmp");
        },
-       2, "dapplix-batch: -O {out} would write {out}/a.bmp, the picture of {in}/a.bmp, over the input {in}/b.bmp",
+       2,
+       "dapplix-batch: -O {out} would write {out}/a.bmp, the picture of {in}/a.bmp, over the input "
+       "{in}/b.bmp",
        false},
-      {"--in-place without -O", {"{in}/a.bmp", "--in-place", "-o", "{in}/a.bmp"}, nothing, 2,
-       "dapplix-batch: --in-place is for -O FOLDER, whose outputs it lets replace the inputs", false},
-      {"--in-place asks for it", {"--in-place", "-O", "{in}", "{in}/a.bmp", "{in}/b.bmp"}, nothing, 0, "", true},
+      {"--in-place without -O",
+       {"{in}/a.bmp", "--in-place", "-o", "{in}/a.bmp"},
+       nothing,
+       2,
+       "dapplix-batch: --in-place is for -O FOLDER, whose outputs it lets replace the inputs",
+       false},
+      {"--in-place asks for it",
+       {"--in-place", "-O", "{in}", "{in}/a.bmp", "{in}/b.bmp"},
+       nothing,
+       0,
+       "",
+       true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -277,7 +304,8 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
     row.prepare(in, out);
     const auto filled = [&](std::string text) {
       for (const auto& [mark, path] : {std::pair{"{in}", in}, std::pair{"{out}", out}}) {
-        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, std::string_view(mark).size(), path);
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+          text.replace(at, std::string_view(mark).size(), path);
       }
       return text;
     };
@@ -304,23 +332,27 @@ TEST(ManyRunTest, OneProgressLineOnATerminal) {
   std::vector<std::string> arguments = {"--scatter", "3", "-O", out, "--jobs", "2"};
   // The large one takes long enough for the writing thread to show it.
   arguments.push_back(folder.write("a.bmp", noiseFile(1500, 1000)));
-  for (const char* name : {"b.bmp", "c.bmp"}) arguments.push_back(folder.write(name, noiseFile(30, 20)));
+  for (const char* name : {"b.bmp", "c.bmp"})
+    arguments.push_back(folder.write(name, noiseFile(30, 20)));
   arguments.push_back(folder.write("short.bmp", {'B', 'M', 0, 0}));
 
   // The line is drawn by a thread of its own, which a busy machine may not
   // run before the pictures are done; a run that drew none is tried again.
   const std::regex progressLine("\r\033\\[K[0-3]/4 pictures, [abc]\\.bmp: scatter [0-9]+%");
   Outcome shown = run(folder, arguments, true);
-  for (int attempt = 1; attempt < 5 && shown.status == 1 && !std::regex_search(shown.err, progressLine); ++attempt) {
+  for (int attempt = 1;
+       attempt < 5 && shown.status == 1 && !std::regex_search(shown.err, progressLine); ++attempt) {
     shown = run(folder, arguments, true);
   }
-  if (shown.status == -1) GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
+  if (shown.status == -1)
+    GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
   EXPECT_EQ(shown.status, 1);
   EXPECT_TRUE(std::regex_search(shown.err, progressLine)) << shown.err.substr(0, 300);
   const std::string report = folder.path("short.bmp") + ": Stream read error.\r\n";
   const std::size_t at = shown.err.find(report);
   ASSERT_NE(at, std::string::npos) << shown.err;
-  EXPECT_TRUE(at == 0 || shown.err[at - 1] == '\n' || (at >= 4 && shown.err.substr(at - 4, 4) == "\r\033[K"))
+  EXPECT_TRUE(at == 0 || shown.err[at - 1] == '\n' ||
+              (at >= 4 && shown.err.substr(at - 4, 4) == "\r\033[K"))
       << shown.err.substr(at >= 40 ? at - 40 : 0, 40);
   EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K");
 }

@@ -1,17 +1,17 @@
 // What every effect promises about its run, whatever it draws: how it fails
 // on text that is no integer and on an icon or metafile, what it makes of an
 // empty slot and of a bitmap without pixels, and how the gauge steps.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <optional>
+
 #include "effects/lines.h"
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/effect_fixture.h"
 #include "tests/support/jumbled_draws.h"
-
-#include <gtest/gtest.h>
-
-#include <numeric>
-#include <optional>
 
 namespace {
 
@@ -126,7 +126,8 @@ const std::vector<EffectContract> kEffects = {
     },
     {
         .name = "RoughFrame",
-        .run = [](const EffectTarget& target, std::string_view text) { roughFrame(target, F, text); },
+        .run = [](const EffectTarget& target,
+                  std::string_view text) { roughFrame(target, F, text); },
         .badText = "1.5",
         .badTextMessage = "'1.5' is not a valid integer value",
         .reseedsBeforeBadText = {0},

@@ -1,11 +1,11 @@
 #include "effects/effect_run.h"
 
-#include "session/session.h"
-#include "tests/support/recording_progress_sink.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
+
+#include "session/session.h"
+#include "tests/support/recording_progress_sink.h"
 
 namespace {
 
@@ -59,7 +59,12 @@ TEST(EffectRunTest, GaugeCourseOverAScan) {
       {"100 positions", 100, 0, oneTo(100, {0})},
       {"fewer than 100 positions: no steps", 99, 0, {100, 0}},
       {"after a failed run, steps go on from its value", 200 * 100, 40,
-       [] { std::vector<int> v(60); std::iota(v.begin(), v.end(), 41); v.push_back(0); return v; }()},
+       [] {
+         std::vector<int> v(60);
+         std::iota(v.begin(), v.end(), 41);
+         v.push_back(0);
+         return v;
+       }()},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

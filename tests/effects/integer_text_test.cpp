@@ -1,10 +1,10 @@
 #include "effects/integer_text.h"
 
-#include "picture/messages.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "picture/messages.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"3", 3}, Case{" 7", 7}, Case{"   +7", 7}, Case{"-2", -2}, Case{"007", 7},
         Case{"-0", 0}, Case{"2147483647", 2147483647}, Case{"-2147483648", -2147483647 - 1},
-        Case{"00000000002147483647", 2147483647}, Case{"$10", 16}, Case{"x10", 16},
-        Case{"X10", 16}, Case{"0x10", 16}, Case{"0X10", 16}, Case{"$aBcD", 0xABCD},
-        Case{"-$10", -16}, Case{"+0x10", 16}, Case{"$FFFFFFFF", -1}, Case{"-$FFFFFFFF", 1},
+        Case{"00000000002147483647", 2147483647}, Case{"$10", 16}, Case{"x10", 16}, Case{"X10", 16},
+        Case{"0x10", 16}, Case{"0X10", 16}, Case{"$aBcD", 0xABCD}, Case{"-$10", -16},
+        Case{"+0x10", 16}, Case{"$FFFFFFFF", -1}, Case{"-$FFFFFFFF", 1},
         Case{"$80000000", -2147483647 - 1}, Case{"-$80000000", -2147483647 - 1},
         Case{"$0000000000FF", 255},
         // What does not convert.

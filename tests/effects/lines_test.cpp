@@ -1,12 +1,12 @@
 #include "effects/lines.h"
 
-#include "tests/support/bitmaps.h"
-#include "tests/support/effect_fixture.h"
-#include "tests/support/jumbled_draws.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
+
+#include "tests/support/bitmaps.h"
+#include "tests/support/effect_fixture.h"
+#include "tests/support/jumbled_draws.h"
 
 namespace {
 
@@ -164,8 +164,8 @@ TEST(LinesTest, MatchesThePlainAlgorithmAtEveryDepthAndLength) {
   for (const DepthCase& depth : depthCases()) {
     for (std::int32_t length : {1, 3, 8, 2147483647}) {
       for (std::int64_t seed : {0, 3000, 12000}) {  // targets of each of the three values
-        SCOPED_TRACE(testing::Message()
-                     << depth.shape.bitsPerPixel << " bits, length " << length << ", seed " << seed);
+        SCOPED_TRACE(testing::Message() << depth.shape.bitsPerPixel << " bits, length " << length
+                                        << ", seed " << seed);
         const auto script = [seed](std::int32_t range, std::int64_t index) {
           return jumble(range, seed + index);
         };
@@ -202,8 +202,8 @@ TEST(LinesTest, EndingStrokesEarlyLeavesWhatTheirFullLengthLeaves) {
   for (const DepthCase& depth : depthCases()) {
     for (std::int32_t length : {3, 20}) {
       for (std::int64_t seed : {3000, 12000}) {
-        SCOPED_TRACE(testing::Message()
-                     << depth.shape.bitsPerPixel << " bits, length " << length << ", seed " << seed);
+        SCOPED_TRACE(testing::Message() << depth.shape.bitsPerPixel << " bits, length " << length
+                                        << ", seed " << seed);
         const auto runPlain = [&](Stop stop) {
           TBitmap bitmap = makeBitmap(depth.shape, fewColors(depth));
           std::int64_t lastStroke = -2, step = 0;

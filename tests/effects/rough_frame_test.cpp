@@ -1,11 +1,11 @@
 #include "effects/rough_frame.h"
 
+#include <gtest/gtest.h>
+
 #include "picture/system_colors.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/effect_fixture.h"
 #include "tests/support/jumbled_draws.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include "effects/scatter_points.h"
 
+#include <gtest/gtest.h>
+
 #include "tests/support/bitmaps.h"
 #include "tests/support/effect_fixture.h"
 #include "tests/support/jumbled_draws.h"
 
-#include <gtest/gtest.h>
-
 namespace {
 
-constexpr TColor A = 0x000001, B = 0x000002, C = 0x000003, D = 0x000004, E = 0x000005,
-                 F = 0x000006, G = 0x000007, H = 0x000008, I = 0x000009;
+constexpr TColor A = 0x000001, B = 0x000002, C = 0x000003, D = 0x000004, E = 0x000005, F = 0x000006,
+                 G = 0x000007, H = 0x000008, I = 0x000009;
 
 // Draw values for a range of 3, the offset plus one, row first: (dy, dx).
 TEST(ScatterPointsTest, RewritesEachPositionInPlaceColumnByColumn) {
@@ -50,10 +50,11 @@ void plainScatter(TBitmap& bitmap, int width, int height, std::int32_t range,
 
 TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
   // White twice, so that equal colours at different indexes are met.
-  const std::vector<TColor> table = {clBlack, clWhite, 0x0000FF, 0x00FF00, 0xFF0000, 0x808080,
-                                     0x00FFFF, 0xFF00FF, 0x123456, 0x654321, clWhite, 0x0F0F0F};
+  const std::vector<TColor> table = {clBlack,  clWhite,  0x0000FF, 0x00FF00, 0xFF0000, 0x808080,
+                                     0x00FFFF, 0xFF00FF, 0x123456, 0x654321, clWhite,  0x0F0F0F};
   std::vector<TColor> distinct(256);  // every index its own colour
-  for (int index = 0; index < 256; ++index) distinct[index] = rgbColor(index, 255 - index, index * 7);
+  for (int index = 0; index < 256; ++index)
+    distinct[index] = rgbColor(index, 255 - index, index * 7);
   const BitmapShape shapes[] = {
       {13, 9, 8, std::nullopt, distinct},
       {13, 9, 1, std::nullopt, {0x0000FF, 0x00FF00}},
@@ -75,9 +76,11 @@ TEST(ScatterPointsTest, MatchesThePlainAlgorithmAtEveryDepthAndRange) {
         const std::uint32_t mixed =
             static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
         if (shape.bitsPerPixel == 32) return mixed;
-        if (shape.bitsPerPixel == 16 || shape.bitsPerPixel == 24) return mixed & ((1u << shape.bitsPerPixel) - 1);
+        if (shape.bitsPerPixel == 16 || shape.bitsPerPixel == 24)
+          return mixed & ((1u << shape.bitsPerPixel) - 1);
         // Table colours, and a few indexes past the table.
-        return mixed % std::min<std::uint32_t>(1u << shape.bitsPerPixel, shape.colorTable.size() + 2);
+        return mixed %
+               std::min<std::uint32_t>(1u << shape.bitsPerPixel, shape.colorTable.size() + 2);
       };
       TBitmap expected = makeBitmap(shape, valueAt);
       plainScatter(expected, shape.width, shape.height, range, jumble);
@@ -101,7 +104,9 @@ TEST(ScatterPointsTest, RangesZeroAndOneLeaveEveryStoredBit) {
     SCOPED_TRACE(range);
     EffectFixture fixture(jumble);
     const BitmapShape shape{7, 5, 16};
-    const auto valueAt = [](int x, int y) { return static_cast<std::uint32_t>(0x8000 | (x * 977 + y * 31)); };
+    const auto valueAt = [](int x, int y) {
+      return static_cast<std::uint32_t>(0x8000 | (x * 977 + y * 31));
+    };
     fixture.working.assign(TPicture(makeBitmap(shape, valueAt)));
     scatterPoints(fixture.target(), range);
     EXPECT_TRUE(std::ranges::equal(fixture.picture().rows(), makeBitmap(shape, valueAt).rows()));
@@ -131,14 +136,16 @@ TEST(ScatterPointsTest, ExtremeRangesWrapAroundAndDrawBlack) {
     const char* text;
     std::int32_t low, high;  // the two draws the script alternates
   };
-  const Case cases[] = {{"-1", kMin, kMax}, {"2147483647", 0, kMax - 1},
-                        {"-2147483648", 0, kMax}, {"$80000000", kMax, 0}};
+  const Case cases[] = {{"-1", kMin, kMax},
+                        {"2147483647", 0, kMax - 1},
+                        {"-2147483648", 0, kMax},
+                        {"$80000000", kMax, 0}};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text);
-    EffectFixture fixture([&](std::int32_t, std::int64_t index) {
-      return index % 3 == 0 ? row.low : row.high;
-    });
-    fixture.working.assign(TPicture(makeRgbBitmap(std::vector(4, std::vector<TColor>(5, clWhite)))));
+    EffectFixture fixture(
+        [&](std::int32_t, std::int64_t index) { return index % 3 == 0 ? row.low : row.high; });
+    fixture.working.assign(
+        TPicture(makeRgbBitmap(std::vector(4, std::vector<TColor>(5, clWhite)))));
     scatterPoints(fixture.target(), row.text);
     const auto pixels = pixelsOf(fixture.picture());
     for (int y = 0; y < 4; ++y) {

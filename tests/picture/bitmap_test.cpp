@@ -1,11 +1,11 @@
 #include "picture/bitmap.h"
 
-#include "picture/system_colors.h"
-#include "tests/support/bitmaps.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "picture/system_colors.h"
+#include "tests/support/bitmaps.h"
 
 namespace {
 
@@ -23,10 +23,13 @@ TEST(BitmapPixelTest, ReadsOutsideThePictureGiveNoColour) {
     TColor expected;
   };
   const Case cases[] = {
-      {"left of picture", -1, 0, kNoColor},   {"above picture", 0, -1, kNoColor},
-      {"right of picture", 3, 0, kNoColor},   {"below picture", 0, 2, kNoColor},
+      {"left of picture", -1, 0, kNoColor},
+      {"above picture", 0, -1, kNoColor},
+      {"right of picture", 3, 0, kNoColor},
+      {"below picture", 0, 2, kNoColor},
       {"far outside", -2147483647 - 1, 2147483647, kNoColor},
-      {"first pixel", 0, 0, kRed},            {"last pixel", 2, 1, kRed},
+      {"first pixel", 0, 0, kRed},
+      {"last pixel", 2, 1, kRed},
       {"inside", 1, 1, clBlack},
   };
   for (const Case& row : cases) {
@@ -92,7 +95,8 @@ TEST(BitmapPixelTest, RowOrderMapsTopRowToItsStoredRow) {
   for (RowOrder order : {RowOrder::BottomUp, RowOrder::TopDown}) {
     SCOPED_TRACE(order == RowOrder::TopDown ? "top-down" : "bottom-up");
     BitmapShape shape{1, 3, 8, std::nullopt, {clBlack, kRed, kGreen}, order};
-    const TBitmap bitmap = makeBitmap(shape, [](int, int y) { return static_cast<std::uint32_t>(y); });
+    const TBitmap bitmap =
+        makeBitmap(shape, [](int, int y) { return static_cast<std::uint32_t>(y); });
     const std::size_t topRow = order == RowOrder::TopDown ? 0 : 2;
     EXPECT_EQ(bitmap.rows()[topRow * bitmap.stride()], 0);
     EXPECT_EQ(bitmap.pixel(0, 2), kGreen);
@@ -123,17 +127,30 @@ TEST(BitmapPixelTest, WritesStoreTheNearestColourTheDepthHolds) {
       {"32 bits exact", {3, 1, 32}, rgbColor(1, 2, 3), 0x010203, rgbColor(1, 2, 3)},
       {"5-5-5 pure red", {3, 1, 16}, kRed, 0x7C00, kRed},
       {"5-6-5 pure red", {3, 1, 16, kMasks565}, kRed, 0xF800, kRed},
-      {"5-6-5 mid green", {3, 1, 16, kMasks565}, rgbColor(0, 0x80, 0), 0x0400, rgbColor(0, 0x82, 0)},
+      {"5-6-5 mid green",
+       {3, 1, 16, kMasks565},
+       rgbColor(0, 0x80, 0),
+       0x0400,
+       rgbColor(0, 0x82, 0)},
       {"5-5-5 rounds to nearest", {3, 1, 16}, rgbColor(0x84, 0, 0), 0x4000, rgbColor(0x84, 0, 0)},
       {"5-5-5 level 4", {3, 1, 16}, rgbColor(0, 0, 4), 0x0000, clBlack},
       {"5-5-5 level 5", {3, 1, 16}, rgbColor(0, 0, 5), 0x0001, rgbColor(0, 0, 8)},
-      {"32 bits 10-10-10", {3, 1, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}},
-       rgbColor(0xFF, 0, 0x80), 0x3FF00202, rgbColor(0xFF, 0, 0x80)},
+      {"32 bits 10-10-10",
+       {3, 1, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}},
+       rgbColor(0xFF, 0, 0x80),
+       0x3FF00202,
+       rgbColor(0xFF, 0, 0x80)},
       {"8 bits table colour", {3, 1, 8, std::nullopt, fourColours}, kRed, 1, kRed},
-      {"8 bits nearest", {3, 1, 8, std::nullopt, fourColours}, rgbColor(0x70, 0x90, 0x80), 2,
+      {"8 bits nearest",
+       {3, 1, 8, std::nullopt, fourColours},
+       rgbColor(0x70, 0x90, 0x80),
+       2,
        rgbColor(0x80, 0x80, 0x80)},
       {"4 bits nearest", {3, 1, 4, std::nullopt, fourColours}, rgbColor(0xF0, 0x10, 0x10), 1, kRed},
-      {"1 bit nearest", {9, 1, 1, std::nullopt, {clBlack, clWhite}}, rgbColor(0x90, 0x90, 0x90), 1,
+      {"1 bit nearest",
+       {9, 1, 1, std::nullopt, {clBlack, clWhite}},
+       rgbColor(0x90, 0x90, 0x90),
+       1,
        clWhite},
   };
   for (const Case& row : cases) {
@@ -167,19 +184,26 @@ TEST(BitmapPixelTest, WritingBackWhatWasReadKeepsTheStoredBits) {
   };
   const Case cases[] = {
       {"1 bit", {7, 3, 1, std::nullopt, {kRed, kRed}}, 2},
-      {"4 bits, duplicates and indexes past the table", {5, 3, 4, std::nullopt, withDuplicates}, 16},
-      {"8 bits, duplicates and indexes past the table", {16, 16, 8, std::nullopt, withDuplicates}, 256},
+      {"4 bits, duplicates and indexes past the table",
+       {5, 3, 4, std::nullopt, withDuplicates},
+       16},
+      {"8 bits, duplicates and indexes past the table",
+       {16, 16, 8, std::nullopt, withDuplicates},
+       256},
       {"16 bits 5-5-5 with top bit", {256, 256, 16}, 0x10000},
       {"16 bits 5-6-5", {256, 256, 16, kMasks565}, 0x10000},
       {"16 bits 4-4-4 with alpha", {256, 256, 16, ColorMasks{0x0F00, 0x00F0, 0x000F}}, 0x10000},
       {"32 bits fourth byte", {256, 256, 32}, 0x10000},
-      {"32 bits 10-10-10-2", {256, 256, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}}, 0x10000},
+      {"32 bits 10-10-10-2",
+       {256, 256, 32, ColorMasks{0x3FF00000, 0x000FFC00, 0x000003FF}},
+       0x10000},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     // Spread each stored value's bits over the whole word at 32 bits.
     const auto valueAt = [&](int x, int y) {
-      const std::uint32_t value = static_cast<std::uint32_t>(y * row.shape.width + x) % row.valueCount;
+      const std::uint32_t value =
+          static_cast<std::uint32_t>(y * row.shape.width + x) % row.valueCount;
       return row.shape.bitsPerPixel == 32 ? value * 0x10001u ^ 0xA5000000u : value;
     };
     TBitmap bitmap = makeBitmap(row.shape, valueAt);
@@ -249,7 +273,8 @@ TEST(PixelRowsTest, NewRowsAreZeroEvenWhereAnotherPictureWas) {
     SCOPED_TRACE(size);
     for (int round = 0; round < 3; ++round) {
       PixelRows rows(size);
-      ASSERT_TRUE(std::all_of(rows.begin(), rows.end(), [](std::uint8_t byte) { return byte == 0; }));
+      ASSERT_TRUE(
+          std::all_of(rows.begin(), rows.end(), [](std::uint8_t byte) { return byte == 0; }));
       std::fill(rows.begin(), rows.end(), 0xA5);
     }
   }

@@ -1,5 +1,13 @@
 #include "picture/bmp_reader.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "picture/bmp_writer.h"
 #include "picture/commands.h"
 #include "picture/limits.h"
@@ -8,14 +16,6 @@
 #include "tests/support/bmp_builder.h"
 #include "tests/support/load_failure.h"
 #include "tests/support/png_image.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -46,7 +46,8 @@ TEST(BmpReaderTest, ReadsAnIndexedFileAsItIsStored) {
   EXPECT_EQ(bitmap.bitsPerPixel(), 4);
   EXPECT_EQ(bitmap.rowOrder(), RowOrder::BottomUp);
   EXPECT_EQ(bitmap.format().colorTable(), file.colorTable);
-  EXPECT_EQ(pixelsOf(bitmap), (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
+  EXPECT_EQ(pixelsOf(bitmap),
+            (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
   EXPECT_EQ(std::vector<std::uint8_t>(bitmap.rows().begin(), bitmap.rows().end()), file.pixels);
   EXPECT_EQ(bitmap.encodedFile(), nullptr);
 }
@@ -62,18 +63,43 @@ TEST(BmpReaderTest, ReadsEachDepthAndMaskLayout) {
     TColor expected;
   };
   const Case cases[] = {
-      {"24 bits: blue, green, red", 24, 0, std::nullopt, {0x30, 0x20, 0x10, 0}, rgbColor(0x10, 0x20, 0x30)},
-      {"32 bits: the fourth byte is not colour", 32, 0, std::nullopt, {0x30, 0x20, 0x10, 0xFF},
+      {"24 bits: blue, green, red",
+       24,
+       0,
+       std::nullopt,
+       {0x30, 0x20, 0x10, 0},
        rgbColor(0x10, 0x20, 0x30)},
-      {"16 bits without masks are 5-5-5", 16, 0, std::nullopt, {0x01, 0x7C, 0, 0},
+      {"32 bits: the fourth byte is not colour",
+       32,
+       0,
+       std::nullopt,
+       {0x30, 0x20, 0x10, 0xFF},
+       rgbColor(0x10, 0x20, 0x30)},
+      {"16 bits without masks are 5-5-5",
+       16,
+       0,
+       std::nullopt,
+       {0x01, 0x7C, 0, 0},
        rgbColor(255, 0, 8)},  // 31 -> 255, 1 -> round(255 / 31)
-      {"16 bits 5-6-5, blue 16 of 31", 16, 3, kMasks565, {0x10, 0xF8, 0, 0},
+      {"16 bits 5-6-5, blue 16 of 31",
+       16,
+       3,
+       kMasks565,
+       {0x10, 0xF8, 0, 0},
        rgbColor(255, 0, 132)},  // round(16 * 255 / 31) = 132
       {"16 bits 5-6-5, green 1 of 63", 16, 3, kMasks565, {0x20, 0x00, 0, 0}, rgbColor(0, 4, 0)},
-      {"32 bits with unusual masks", 32, 3, ColorMasks{0xFF000000, 0x00000FF0, 0x00FF0000},
-       {0x00, 0x0A, 0x0B, 0x0C}, rgbColor(0x0C, 0xA0, 0x0B)},
-      {"an empty mask is a channel that is always 0", 16, 3, ColorMasks{0xFF00, 0x00FF, 0},
-       {0x11, 0x22, 0, 0}, rgbColor(0x22, 0x11, 0)},
+      {"32 bits with unusual masks",
+       32,
+       3,
+       ColorMasks{0xFF000000, 0x00000FF0, 0x00FF0000},
+       {0x00, 0x0A, 0x0B, 0x0C},
+       rgbColor(0x0C, 0xA0, 0x0B)},
+      {"an empty mask is a channel that is always 0",
+       16,
+       3,
+       ColorMasks{0xFF00, 0x00FF, 0},
+       {0x11, 0x22, 0, 0},
+       rgbColor(0x22, 0x11, 0)},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -102,7 +128,8 @@ TEST(BmpReaderTest, ReadsEveryHeaderKind) {
       file.colorTable.resize(16, clBlack);
     }
     const TBitmap bitmap = readBmp(file.bytes());
-    EXPECT_EQ(pixelsOf(bitmap), (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
+    EXPECT_EQ(pixelsOf(bitmap),
+              (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
     EXPECT_EQ(bitmap.fileFields().headerSize, headerSize);
   }
   for (std::uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
@@ -143,7 +170,8 @@ TEST(BmpReaderTest, TopDownFilesKeepTheirRowOrder) {
                  0x22, 0x00, 0, 0};  // bottom row
   const TBitmap bitmap = readBmp(file.bytes());
   EXPECT_EQ(bitmap.rowOrder(), RowOrder::TopDown);
-  EXPECT_EQ(pixelsOf(bitmap), (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
+  EXPECT_EQ(pixelsOf(bitmap),
+            (std::vector<std::vector<TColor>>{{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}));
 }
 
 TEST(BmpReaderTest, ColourTableSizeComesFromColoursUsedOrTheDepth) {
@@ -229,9 +257,15 @@ TEST(BmpReaderTest, OddMasksThatShareNoBitsRead) {
   };
   const Case cases[] = {
       {"every mask empty", 16, ColorMasks{0, 0, 0}, {0xFF, 0xFF, 0, 0}, clBlack},
-      {"red takes all 32 bits", 32, ColorMasks{0xFFFFFFFF, 0, 0}, {0, 0, 0, 0x80},
+      {"red takes all 32 bits",
+       32,
+       ColorMasks{0xFFFFFFFF, 0, 0},
+       {0, 0, 0, 0x80},
        rgbColor(128, 0, 0)},  // round(2^31 * 255 / (2^32 - 1))
-      {"red above a 16-bit pixel", 16, ColorMasks{0xFFFF0000, 0x07E0, 0x001F}, {0xFF, 0xFF, 0, 0},
+      {"red above a 16-bit pixel",
+       16,
+       ColorMasks{0xFFFF0000, 0x07E0, 0x001F},
+       {0xFF, 0xFF, 0, 0},
        rgbColor(0, 255, 255)},
   };
   for (const Case& row : cases) {
@@ -266,10 +300,16 @@ TEST(BmpReaderTest, AShortFileGivesTheRowsItHas) {
     std::vector<std::vector<TColor>> expected;
   };
   const Case cases[] = {
-      {"file cut inside the top row", 5, std::nullopt, {{kRed, kGreen, kRed}, {kBlue, kBlue, kRed}}},
+      {"file cut inside the top row",
+       5,
+       std::nullopt,
+       {{kRed, kGreen, kRed}, {kBlue, kBlue, kRed}}},
       {"file cut after one byte", 1, std::nullopt, {{kRed, kRed, kRed}, {kBlue, kBlue, kRed}}},
       {"image size says one row", 8, 4, {{kRed, kRed, kRed}, {kBlue, kBlue, kRed}}},
-      {"image size beyond the rows is ignored", 8, 4000, {{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}},
+      {"image size beyond the rows is ignored",
+       8,
+       4000,
+       {{kRed, kGreen, kBlue}, {kBlue, kBlue, kRed}}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -302,21 +342,30 @@ TEST(BmpReaderTest, DecodesRunLengthFilesIntoTheDisplayDepth) {
     std::vector<std::vector<TColor>> expected;  // top row first
   };
   const Case cases[] = {
-      {"runs and a literal", 8, 1,
+      {"runs and a literal",
+       8,
+       1,
        {2, 1, 0, 3, 2, 3, 1, 0,  // bottom row: run of red, literal green blue red, pad
         0, 0,                    // end of line
         5, 3,                    // top row: blue
         0, 1},
        {{kBlue, kBlue, kBlue, kBlue, kBlue}, {kRed, kRed, kGreen, kBlue, kRed}}},
-      {"a jump and early ends leave index 0", 8, 1,
+      {"a jump and early ends leave index 0",
+       8,
+       1,
        {1, 2, 0, 2, 2, 1,  // green, then right 2 and up 1
         1, 3,              // blue at (3, top)
         0, 1},
        {{clWhite, clWhite, clWhite, kBlue, clWhite}, {kGreen, clWhite, clWhite, clWhite, clWhite}}},
-      {"data that ends without its end code", 8, 1, {5, 1, 0, 0, 2}, 
+      {"data that ends without its end code",
+       8,
+       1,
+       {5, 1, 0, 0, 2},
        {{clWhite, clWhite, clWhite, clWhite, clWhite}, {kRed, kRed, kRed, kRed, kRed}}},
-      {"4 bits: runs alternate two indexes", 4, 2,
-       {5, 0x12,           // bottom: red green red green red
+      {"4 bits: runs alternate two indexes",
+       4,
+       2,
+       {5, 0x12,                 // bottom: red green red green red
         0, 0, 0, 3, 0x32, 0x10,  // top: literal blue green red, pad
         0, 1},
        {{kBlue, kGreen, kRed, clWhite, clWhite}, {kRed, kGreen, kRed, kGreen, kRed}}},
@@ -380,43 +429,87 @@ TEST(BmpReaderTest, RunLengthDataPastTheRowOrThePictureKeepsWhatFallsInside) {
   const Case cases[] = {
       // Every row coded out to its padded width: 37 pixels, 3 more, end of
       // line; the last row as one run of 40.
-      {"8 bits: runs into the row's padding", 37, 2, 8, 1,
+      {"8 bits: runs into the row's padding",
+       37,
+       2,
+       8,
+       1,
        {37, 1, 3, 2, 0, 0, 40, 3, 0, 0, 0, 1},
        {repeated(37, 'B'), repeated(37, 'R')}},
       // The last run of 2 covers pixel 60, and pixel 61 past the end.
-      {"4 bits: an even run past an odd width", 61, 2, 4, 2,
+      {"4 bits: an even run past an odd width",
+       61,
+       2,
+       4,
+       2,
        {58, 0x11, 2, 0x12, 2, 0x30, 0, 0, 60, 0x22, 1, 0x30, 0, 1},
        {repeated(60, 'G') + "B", repeated(59, 'R') + "GB"}},
-      {"8 bits: a literal past the row", 4, 2, 8, 1,
+      {"8 bits: a literal past the row",
+       4,
+       2,
+       8,
+       1,
        {0, 5, 1, 1, 2, 2, 3, 0,  // five pixels, padded to 16 bits
         0, 0, 2, 3, 0, 1},
        {"BBWW", "RRGG"}},
-      {"4 bits: an odd literal past the row", 3, 2, 4, 2,
+      {"4 bits: an odd literal past the row",
+       3,
+       2,
+       4,
+       2,
        {0, 5, 0x12, 0x31, 0x20, 0,  // five pixels in three bytes, padded
         0, 0, 1, 0x30, 0, 1},
        {"BWW", "RGB"}},
-      {"a run after the row is full is dropped, not carried over", 4, 2, 8, 1,
+      {"a run after the row is full is dropped, not carried over",
+       4,
+       2,
+       8,
+       1,
        {6, 1, 2, 2, 0, 0, 1, 3, 0, 1},
        {"BWWW", "RRRR"}},
-      {"rows past the top are not drawn", 2, 2, 8, 1,
+      {"rows past the top are not drawn",
+       2,
+       2,
+       8,
+       1,
        {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 0, 2, 3, 0, 1},
        {"GG", "RR"}},
-      {"a jump past the right edge drops the rest of the row", 4, 3, 8, 1,
+      {"a jump past the right edge drops the rest of the row",
+       4,
+       3,
+       8,
+       1,
        {1, 1, 0, 2, 5, 0, 1, 2, 0, 0, 4, 3, 0, 0, 4, 1, 0, 1},
        {"RRRR", "BBBB", "RWWW"}},
-      {"a jump past the right edge and up", 4, 3, 8, 1,
+      {"a jump past the right edge and up",
+       4,
+       3,
+       8,
+       1,
        {1, 1, 0, 2, 5, 1, 1, 2, 0, 0, 4, 3, 0, 0, 4, 1, 0, 1},
        {"BBBB", "WWWW", "RWWW"}},
-      {"a jump past the top ends the picture", 4, 2, 8, 1,
+      {"a jump past the top ends the picture",
+       4,
+       2,
+       8,
+       1,
        {1, 1, 0, 2, 0, 5, 1, 2, 0, 1},
        {"WWWW", "RWWW"}},
-      {"4 bits: a jump of 255 right and 255 up", 3, 2, 4, 2,
+      {"4 bits: a jump of 255 right and 255 up",
+       3,
+       2,
+       4,
+       2,
        {1, 0x10, 0, 2, 255, 255, 3, 0x22, 0, 1},
        {"WWW", "RWW"}},
       // The OS/2 24-bit encoding: three bytes a value, blue first.
-      {"24 bits: a run and a literal past the row", 2, 2, 24, 4,
-       {3, 0, 0, 0xFF, 0, 0,  // three red pixels; end of line
-        0, 3, 0xFF, 0, 0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,  // blue green white, padded
+      {"24 bits: a run and a literal past the row",
+       2,
+       2,
+       24,
+       4,
+       {3, 0, 0,    0xFF, 0, 0,                                // three red pixels; end of line
+        0, 3, 0xFF, 0,    0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,  // blue green white, padded
         0, 1},
        {"BG", "RR"}},
   };
@@ -541,7 +634,8 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
       {"13 bytes", cut(good, 13), kReadError},
       {"file header only", cut(good, 14), kReadError},
       {"ends inside the info header", cut(good, 14 + 39), kReadError},
-      {"ends inside the core header", cut(with([](BmpBuilder& f) { f.headerSize = 12; }), 14 + 11), kReadError},
+      {"ends inside the core header", cut(with([](BmpBuilder& f) { f.headerSize = 12; }), 14 + 11),
+       kReadError},
       {"header claims more than the file", patched(good, 14, 4000), kReadError},
       {"ends inside the masks",
        cut(with([](BmpBuilder& f) {
@@ -553,7 +647,8 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
            14 + 40 + 11),
        kReadError},
       {"ends inside the colour table", cut(good, 14 + 40 + 11), kReadError},
-      {"table claims more than the file", with([](BmpBuilder& f) { f.colorsUsed = 305402420; }), kReadError},
+      {"table claims more than the file", with([](BmpBuilder& f) { f.colorsUsed = 305402420; }),
+       kReadError},
       {"not BM", with([](BmpBuilder& f) { f.signature = "BA"; }), kNotValid},
       {"header size 8", with([](BmpBuilder& f) { f.headerSize = 8; }), kNotValid},
       {"header size 14", with([](BmpBuilder& f) { f.headerSize = 14; }), kNotValid},
@@ -563,15 +658,13 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
       {"height 0", with([](BmpBuilder& f) { f.height = 0; }), kNotValid},
       {"negative width", with([](BmpBuilder& f) { f.width = -3; }), kNotValid},
       {"lowest height", with([](BmpBuilder& f) { f.height = INT32_MIN; }), kNotValid},
-      {"huge: 100000 x 100000 at 32 bits",
-       with([](BmpBuilder& f) {
+      {"huge: 100000 x 100000 at 32 bits", with([](BmpBuilder& f) {
          f.width = f.height = 100000;
          f.bitsPerPixel = 32;
          f.colorTable = {};
        }),
        kNotValid},
-      {"wider than any picture",
-       with([](BmpBuilder& f) {
+      {"wider than any picture", with([](BmpBuilder& f) {
          f.width = (1 << 20) + 1;
          f.bitsPerPixel = 1;
        }),
@@ -583,12 +676,14 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
       {"run-length 4 at 8 bits", with([](BmpBuilder& f) {
          f.bitsPerPixel = 8;
          f.compression = 2;
-       }), kNotValid},
+       }),
+       kNotValid},
       {"OS/2 run-length 24 at 8 bits", with([](BmpBuilder& f) {
          f.headerSize = 64;
          f.bitsPerPixel = 8;
          f.compression = 4;
-       }), kNotValid},
+       }),
+       kNotValid},
       {"bit fields at 4 bits", with([](BmpBuilder& f) { f.compression = 3; }), kNotValid},
       {"embedded JPEG", with([](BmpBuilder& f) { f.compression = 4; }), kNotValid},
       {"unknown compression", with([](BmpBuilder& f) { f.compression = 9; }), kNotValid},
@@ -596,9 +691,9 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
          f.headerSize = 64;
          f.bitsPerPixel = 1;
          f.compression = 3;
-       }), kNotValid},
-      {"mask with a gap",
-       with([](BmpBuilder& f) {
+       }),
+       kNotValid},
+      {"mask with a gap", with([](BmpBuilder& f) {
          f.bitsPerPixel = 16;
          f.compression = 3;
          f.masks = ColorMasks{0xF00F, 0x07E0, 0};
@@ -606,58 +701,68 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
        }),
        kNotValid},
       {"offset past the end", with([](BmpBuilder& f) { f.pixelOffset = 4000; }), kNotValid},
-      {"offset one past the end",
-       with([](BmpBuilder& f) { f.pixelOffset = 14 + 40 + 12 + 8 + 1; }), kNotValid},
+      {"offset one past the end", with([](BmpBuilder& f) { f.pixelOffset = 14 + 40 + 12 + 8 + 1; }),
+       kNotValid},
       {"offset inside the header", with([](BmpBuilder& f) { f.pixelOffset = 20; }), kNotValid},
       // Run-length data is stored bottom row first; a top-down height
       // leaves no order to decode it in.
       {"top-down run-length", with([](BmpBuilder& f) {
          f.height = -2;
          f.compression = 2;
-       }), kNotValid},
+       }),
+       kNotValid},
 
       // Claims no file of this size can back, checked before anything is
       // allocated; sizes are worked out in 64 bits, so no product wraps.
       {"higher than any picture", with([](BmpBuilder& f) {
          f.height = (1 << 20) + 1;
          f.bitsPerPixel = 1;
-       }), kNotValid},
+       }),
+       kNotValid},
       {"each side allowed, the whole 128 GiB", with([](BmpBuilder& f) {
          f.width = f.height = 1 << 20;
          f.bitsPerPixel = 1;
-       }), kNotValid},
+       }),
+       kNotValid},
       {"top-down 100000 x 100000", with([](BmpBuilder& f) {
          f.width = 100000;
          f.height = -100000;
-       }), kNotValid},
+       }),
+       kNotValid},
       {"core header at its largest: 65535 x 65535 at 24 bits", with([](BmpBuilder& f) {
          f.headerSize = 12;
          f.width = f.height = 65535;
          f.bitsPerPixel = 24;
          f.colorTable = {};
-       }), kNotValid},
+       }),
+       kNotValid},
       {"65536 x 65536 at 32 bits: 0 bytes in 32 bits", with([](BmpBuilder& f) {
          f.width = f.height = 65536;
          f.bitsPerPixel = 32;
          f.colorTable = {};
-       }), kNotValid},
+       }),
+       kNotValid},
       {"rows of 4 MiB times 1025: 4 MiB in 32 bits", with([](BmpBuilder& f) {
          f.width = 1 << 20;
          f.height = 1025;
          f.bitsPerPixel = 32;
          f.colorTable = {};
-       }), kNotValid},
+       }),
+       kNotValid},
       {"width times depth past 32 bits", with([](BmpBuilder& f) {
          f.width = 0x08000001;
          f.bitsPerPixel = 32;
          f.colorTable = {};
-       }), kNotValid},
+       }),
+       kNotValid},
       {"2^31 - 1 on each side at 32 bits: past 64 bits", with([](BmpBuilder& f) {
          f.width = f.height = INT32_MAX;
          f.bitsPerPixel = 32;
          f.colorTable = {};
-       }), kNotValid},
-      {"run-length rows that fit, their display copy not", [] {
+       }),
+       kNotValid},
+      {"run-length rows that fit, their display copy not",
+       [] {
          BmpBuilder file;
          file.width = 1 << 20;
          file.height = 400;
@@ -666,7 +771,8 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
          file.colorTable = {clWhite};
          file.pixels = {0, 1};
          return file.bytes();
-       }(), kNotValid},
+       }(),
+       kNotValid},
 
       // Colour tables that claim more than the file or any bitmap holds.
       {"colours used 2^32 - 1", with([](BmpBuilder& f) { f.colorsUsed = 0xFFFFFFFF; }), kReadError},
@@ -679,20 +785,23 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
          f.compression = 3;
          f.masks = ColorMasks{0xFC00, 0x07E0, 0x001F};
          f.colorTable = {};
-       }), kNotValid},
+       }),
+       kNotValid},
       {"every mask all ones", with([](BmpBuilder& f) {
          f.bitsPerPixel = 32;
          f.compression = 3;
          f.masks = ColorMasks{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
          f.colorTable = {};
-       }), kNotValid},
+       }),
+       kNotValid},
       {"blue with a gap, 32 bits, inside a V5 header", with([](BmpBuilder& f) {
          f.headerSize = 124;
          f.bitsPerPixel = 32;
          f.compression = 3;
          f.masks = ColorMasks{0x00FF0000, 0x0000FF00, 0x000000F7};
          f.colorTable = {};
-       }), kNotValid},
+       }),
+       kNotValid},
 
       // Pixel offsets before the headers' end or past the file.
       {"offset inside the masks", with([](BmpBuilder& f) {
@@ -701,7 +810,8 @@ TEST(BmpReaderTest, DamagedFilesFailWithTheirMessage) {
          f.masks = kMasks565;
          f.colorTable = {};
          f.pixelOffset = 14 + 40 + 4;
-       }), kNotValid},
+       }),
+       kNotValid},
       {"offset 2^32 - 1", with([](BmpBuilder& f) { f.pixelOffset = 0xFFFFFFFF; }), kNotValid},
 
       // Header sizes the file cannot hold.
@@ -855,10 +965,8 @@ TEST(BmpReadAgainTest, AFileThatGivesThePictureAgainSharesTheEarlierRows) {
     std::vector<std::uint8_t> bytes;
   };
   const Case cases[] = {
-      {"rows in two pieces", largeFile()},
-      {"a short file", cut},
-      {"an indexed top-down file", topDown.bytes()},
-      {"run-length data", runLengthFile()},
+      {"rows in two pieces", largeFile()},           {"a short file", cut},
+      {"an indexed top-down file", topDown.bytes()}, {"run-length data", runLengthFile()},
       {"alpha bit fields", alphaBitFieldsFile()},
   };
   for (const Case& row : cases) {

@@ -1,12 +1,12 @@
 #include "picture/bmp_writer.h"
 
-#include "picture/bmp_reader.h"
-#include "tests/support/bitmaps.h"
-#include "tests/support/bmp_builder.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "picture/bmp_reader.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ std::vector<std::uint8_t> written(const TBitmap& bitmap) { return bmpFileContent
 std::vector<TColor> someColors(std::size_t count) {
   std::vector<TColor> colors;
   for (std::size_t index = 0; index < count; ++index) {
-    colors.push_back(rgbColor(static_cast<std::uint8_t>(index * 7), static_cast<std::uint8_t>(index * 13 + 1),
+    colors.push_back(rgbColor(static_cast<std::uint8_t>(index * 7),
+                              static_cast<std::uint8_t>(index * 13 + 1),
                               static_cast<std::uint8_t>(255 - index)));
   }
   return colors;
@@ -28,24 +29,27 @@ std::vector<TColor> someColors(std::size_t count) {
 // Rows of any bytes, padding included: the writer writes rows as held.
 std::vector<std::uint8_t> patternedRows(int width, int height, int bitsPerPixel) {
   std::vector<std::uint8_t> rows(TBitmap::rowStride(width, bitsPerPixel) * height);
-  for (std::size_t index = 0; index < rows.size(); ++index) rows[index] = static_cast<std::uint8_t>(index * 37 + 11);
+  for (std::size_t index = 0; index < rows.size(); ++index)
+    rows[index] = static_cast<std::uint8_t>(index * 37 + 11);
   return rows;
 }
 
 // The bytes of a 3 x 2 bitmap at 4 bits (top row red green blue, bottom row
 // blue blue red), worked out from the format by hand.
 TEST(BmpWriterTest, WritesTheFileHeaderInfoHeaderTableAndRows) {
-  auto format = std::make_shared<const PixelFormat>(4, std::nullopt, std::vector<TColor>{kRed, kGreen, kBlue});
+  auto format = std::make_shared<const PixelFormat>(4, std::nullopt,
+                                                    std::vector<TColor>{kRed, kGreen, kBlue});
   PixelRows rows{0x22, 0x00, 0, 0, 0x01, 0x20, 0, 0};
   const TBitmap bitmap(3, 2, format, RowOrder::BottomUp, std::move(rows));
   const std::vector<std::uint8_t> expected = {
-      'B', 'M', 74, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0,  // file size 74, rows at 66
-      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0,  // header size, width, height, planes, depth
-      0, 0, 0, 0, 8, 0, 0, 0,                           // no compression, 8 bytes of rows
-      0, 0, 0, 0, 0, 0, 0, 0,                           // resolution
-      3, 0, 0, 0, 0, 0, 0, 0,                           // 3 colours used, 0 important
-      0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0,      // red, green, blue
-      0x22, 0x00, 0, 0, 0x01, 0x20, 0, 0};              // bottom row, top row
+      'B',  'M',  74,   0, 0,    0,    0, 0, 0,    0, 66, 0, 0, 0,  // file size 74, rows at 66
+      40,   0,    0,    0, 3,    0,    0, 0, 2,    0, 0,  0, 1, 0,
+      4,    0,                                // header size, width, height, planes, depth
+      0,    0,    0,    0, 8,    0,    0, 0,  // no compression, 8 bytes of rows
+      0,    0,    0,    0, 0,    0,    0, 0,  // resolution
+      3,    0,    0,    0, 0,    0,    0, 0,  // 3 colours used, 0 important
+      0,    0,    0xFF, 0, 0,    0xFF, 0, 0, 0xFF, 0, 0,  0,  // red, green, blue
+      0x22, 0x00, 0,    0, 0x01, 0x20, 0, 0};                 // bottom row, top row
   EXPECT_EQ(written(bitmap), expected);
 }
 
@@ -78,7 +82,8 @@ TEST(BmpWriterTest, RoundTripsEveryDepthByteForByte) {
   for (const Layout& layout : layouts) {
     for (int width : {1, 2, 3, 5, 7}) {
       for (int height : {2, -2}) {
-        SCOPED_TRACE(::testing::Message() << layout.name << ", width " << width << ", height " << height);
+        SCOPED_TRACE(::testing::Message()
+                     << layout.name << ", width " << width << ", height " << height);
         BmpBuilder file;
         file.width = width;
         file.height = height;
@@ -232,17 +237,22 @@ TEST(BmpWriterTest, ARunLengthFileIsWrittenUnchangedUntilItsFirstPixelWrite) {
     std::vector<std::vector<TColor>> edited;  // after blue at the bottom left, top row first
   };
   const Case cases[] = {
-      {"runs that fill the rows", 8, 1,
+      {"runs that fill the rows",
+       8,
+       1,
        {3, 1, 0, 0, 1, 2, 2, 3, 0, 1},  // bottom red; top green blue blue
        {{kGreen, kBlue, kBlue}, {kBlue, kRed, kRed}}},
-      {"runs past the row's end and the top", 8, 1,
+      {"runs past the row's end and the top",
+       8,
+       1,
        {5, 1, 0, 0, 1, 2, 4, 3, 0, 0, 3, 1, 0, 1},
        {{kGreen, kBlue, kBlue}, {kBlue, kRed, kRed}}},
-      {"4 bits: an even run past the odd width", 4, 2,
+      {"4 bits: an even run past the odd width",
+       4,
+       2,
        {4, 0x11, 0, 0, 1, 0x20, 2, 0x33, 0, 1},
        {{kGreen, kBlue, kBlue}, {kBlue, kRed, kRed}}},
-      {"no pixel data", 8, 1, {},
-       {{clWhite, clWhite, clWhite}, {kBlue, clWhite, clWhite}}},
+      {"no pixel data", 8, 1, {}, {{clWhite, clWhite, clWhite}, {kBlue, clWhite, clWhite}}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -1,5 +1,7 @@
 #include "picture/commands.h"
 
+#include <gtest/gtest.h>
+
 #include "picture/bmp_reader.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
@@ -7,8 +9,6 @@
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,7 +38,8 @@ std::vector<std::uint8_t> bmpOfSize(int width, int height, TColor color) {
   file.height = height;
   file.pixels = paddedRows(height, [&](int) {
     std::vector<std::uint8_t> row;
-    for (int x = 0; x < width; ++x) row.insert(row.end(), {blueOf(color), greenOf(color), redOf(color)});
+    for (int x = 0; x < width; ++x)
+      row.insert(row.end(), {blueOf(color), greenOf(color), redOf(color)});
     return row;
   });
   return file.bytes();
@@ -75,7 +76,8 @@ TEST(LoadCommandTest, AFailedLoadChangesNothing) {
       {"damaged", folder.write("damaged.bmp", damaged), std::string(kBitmapNotValid)},
       {"missing", folder.path("missing.bmp"),
        "Cannot open file \"" + folder.path("missing.bmp") + "\". No such file or directory"},
-      {"unknown extension", folder.write("photo.gif", bmpOfSize(4, 4, kRed)), "Unknown picture file extension (.gif)"},
+      {"unknown extension", folder.write("photo.gif", bmpOfSize(4, 4, kRed)),
+       "Unknown picture file extension (.gif)"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -148,7 +150,8 @@ TEST(LoadCommandTest, TheSecondReadCountsInFull) {
   });
   EXPECT_EQ(window.working.Picture().bitmap()->pixel(20, 20), kRed);
   EXPECT_EQ(window.initial.Picture().bitmap()->pixel(20, 20), kBlue);
-  EXPECT_FALSE(window.working.Picture().bitmap()->sharesRowsWith(*window.initial.Picture().bitmap()));
+  EXPECT_FALSE(
+      window.working.Picture().bitmap()->sharesRowsWith(*window.initial.Picture().bitmap()));
 
   const TPicture initialBefore = window.initial.Picture();
   try {
@@ -181,7 +184,8 @@ TEST(SaveCommandTest, AppendsBmpToTheNameAlways) {
   saveCommand(window.slots(), folder.path("out"));
   saveCommand(window.slots(), folder.path("photo.bmp"));
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"out.bmp", "photo.bmp.bmp"}));
-  EXPECT_EQ(pixelsOf(readBmp(fileBytes(folder.path("out.bmp")))), pixelsOf(*window.working.Picture().bitmap()));
+  EXPECT_EQ(pixelsOf(readBmp(fileBytes(folder.path("out.bmp")))),
+            pixelsOf(*window.working.Picture().bitmap()));
 }
 
 TEST(SaveCommandTest, AnEmptyWorkingSlotSavesNothing) {

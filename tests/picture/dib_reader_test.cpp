@@ -58,7 +58,8 @@ TEST(DibReaderTest, BitmapsThatCannotBeDrawnGiveNothing) {
 // that empty read must not reach memcpy without a buffer.
 TEST(DibReaderTest, RoomForLessThanOneColourEntryReadsNoTable) {
   Fields info;
-  info.u32(40).i32(1).i32(1).u16(1).u16(8).u32(0).u32(4).i32(0).i32(0).u32(1).u32(0);  // biClrUsed 1
+  info.u32(40).i32(1).i32(1).u16(1).u16(8).u32(0).u32(4).i32(0).i32(0).u32(1).u32(
+      0);  // biClrUsed 1
   info.bytes(Bytes{0xFF, 0xFF});
   const std::optional<TBitmap> bitmap = readDib(info.data(), Bytes{0, 0, 0, 0});
   ASSERT_TRUE(bitmap);

@@ -96,8 +96,8 @@ TEST(IconImageTest, PngImagesDecodeWithTheirAlpha) {
   PngBuilder png;
   png.width = 2;
   png.height = 2;
-  png.rows = {0, 255, 0, 0, 255, 0, 0, 255, 0,  // red, transparent blue
-              0, 0, 0, 255, 255, 255, 0, 0, 255};
+  png.rows = {0, 255, 0, 0,   255, 0,   0, 255, 0,  // red, transparent blue
+              0, 0,   0, 255, 255, 255, 0, 0,   255};
   EXPECT_EQ(decode(png.bytes())->pixels, kRedBlueMasked);
 }
 

@@ -1,13 +1,13 @@
 #include "picture/metafile_reader.h"
 
-#include "picture/messages.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/load_failure.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "picture/messages.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/load_failure.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ struct WmfFile {
 };
 
 // A record of `words` 16-bit words with the given parameters.
-Bytes wmfRecord(std::uint32_t words, std::uint16_t function, std::vector<std::int16_t> parameters = {}) {
+Bytes wmfRecord(std::uint32_t words, std::uint16_t function,
+                std::vector<std::int16_t> parameters = {}) {
   Bytes out;
   put32(out, words);
   put16(out, function);
@@ -155,7 +156,8 @@ TEST(MetafileReaderTest, DamagedMetafilesFailWithTheirMessage) {
       {"EMF: header size below 88", emf([](EmfFile& f) { f.headerSize = 84; })},
       {"EMF: header past the end", patched(emf([](EmfFile&) {}), 4, 4000)},
       {"EMF: record of size 0", emf([](EmfFile& f) { f.records = {emfRecord(27, 0)}; })},
-      {"EMF: record size not a multiple of 4", emf([](EmfFile& f) { f.records = {emfRecord(27, 10)}; })},
+      {"EMF: record size not a multiple of 4",
+       emf([](EmfFile& f) { f.records = {emfRecord(27, 10)}; })},
       {"EMF: record past the end", emf([](EmfFile& f) {
          Bytes record = emfRecord(27, 8);
          record[4] = 200;

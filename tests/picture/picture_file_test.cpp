@@ -1,17 +1,7 @@
 #include "picture/picture_file.h"
 
-#include "picture/bmp_writer.h"
-#include "picture/messages.h"
-#include "tests/support/bitmaps.h"
-#include "picture/file_io.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/child_process.h"
-#include "tests/support/no_unnamed_files.h"
-#include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -24,6 +14,15 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+
+#include "picture/bmp_writer.h"
+#include "picture/file_io.h"
+#include "picture/messages.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/no_unnamed_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -51,8 +50,8 @@ const std::vector<std::uint8_t> kIcon = [] {
 }();
 
 // A minimal Windows metafile: its header and the end record.
-const std::vector<std::uint8_t> kMetafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                              3, 0, 0, 0, 0, 0};
+const std::vector<std::uint8_t> kMetafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0,
+                                             0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
 
 std::string failureOf(const std::function<void()>& command) {
   try {
@@ -76,14 +75,18 @@ TEST(PictureFileTest, TheExtensionChoosesTheReaderBeforeTheFileIsOpened) {
       {"two dots", folder.write("photo.old.bmp", kSmallBmp), "", true},
       {"icon", folder.write("x.Ico", kIcon), "", false, true},
       {"Windows metafile", folder.write("x.wmf", kMetafile), "", false, false, true},
-      {"a metafile of the other kind than its extension", folder.write("x.EMF", kMetafile), "", false, false,
-       true},
+      {"a metafile of the other kind than its extension", folder.write("x.EMF", kMetafile), "",
+       false, false, true},
       {"a PNG file", folder.write("x.png", kSmallBmp), "Unknown picture file extension (.png)"},
-      {"the extension as typed", folder.write("x.PNG", kSmallBmp), "Unknown picture file extension (.PNG)"},
-      {"a missing file with an unknown extension", folder.path("y.png"), "Unknown picture file extension (.png)"},
+      {"the extension as typed", folder.write("x.PNG", kSmallBmp),
+       "Unknown picture file extension (.PNG)"},
+      {"a missing file with an unknown extension", folder.path("y.png"),
+       "Unknown picture file extension (.png)"},
       {"no extension", folder.write("bmp", kSmallBmp), "Unknown picture file extension (.)"},
-      {"a dot in the folder's name only", folder.path("pictures.bmp/photo"), "Unknown picture file extension (.)"},
-      {"a name ending in a dot", folder.write("x.", kSmallBmp), "Unknown picture file extension (.)"},
+      {"a dot in the folder's name only", folder.path("pictures.bmp/photo"),
+       "Unknown picture file extension (.)"},
+      {"a name ending in a dot", folder.write("x.", kSmallBmp),
+       "Unknown picture file extension (.)"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -189,7 +192,9 @@ std::string saveOutcomes() {
     const std::vector<std::uint8_t> held = fileBytes(folder.path(name));
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", status.st_mode & 0777);
-    return std::string(mode) + (held == pictureBytes ? " picture" : held == oldBytes ? " old" : " other");
+    return std::string(mode) + (held == pictureBytes ? " picture"
+                                : held == oldBytes   ? " old"
+                                                     : " other");
   };
   std::string outcomes;
   savePictureFile(picture, folder.path("new.bmp"));
@@ -261,7 +266,9 @@ TEST(PictureFileTest, AFileThatCannotBeCreatedSaysWhy) {
 // A device is written into, never replaced: /dev/full refuses every byte.
 TEST(PictureFileTest, ADeviceIsWrittenInPlace) {
   struct stat status {};
-  if (stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode)) GTEST_SKIP() << "no /dev/full character device: run the tests where /dev is mounted (not in a bare chroot)";
+  if (stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode))
+    GTEST_SKIP() << "no /dev/full character device: run the tests where /dev is mounted (not in a "
+                    "bare chroot)";
   const TPicture picture(makeRgbBitmap({{kRed}}));
   EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/full"); }), "Stream write error");
   EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/null"); }), "");
@@ -277,15 +284,16 @@ std::string saveOver(const std::string& target, const std::vector<std::uint8_t>&
   const TPicture picture(TBitmap::blank(100, 100));
   const std::string message = failureOf([&] { savePictureFile(picture, target); });
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(target).parent_path())) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   const std::vector<std::uint8_t> held = fileBytes(target);
-  const char* state = !std::filesystem::exists(target)                              ? "no file"
-                      : held == oldBytes                                            ? "old file intact"
+  const char* state = !std::filesystem::exists(target)                    ? "no file"
+                      : held == oldBytes                                  ? "old file intact"
                       : held == bmpFileContent(*picture.bitmap()).bytes() ? "new picture written"
-                                                                                    : "partly written";
+                                                                          : "partly written";
   std::string outcome = message + "\n" + state + "\nleft:";
   for (const std::string& name : names) outcome += " " + name;
   return outcome;
@@ -296,7 +304,8 @@ std::string saveOver(const std::string& target, const std::vector<std::uint8_t>&
 std::string becomeAnOrdinaryUser() {
   if (::geteuid() != 0) return "";
   if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-    return "cannot become the user nobody (" + systemErrorText(errno) + "): run the tests as root on a system that has that user";
+    return "cannot become the user nobody (" + systemErrorText(errno) +
+           "): run the tests as root on a system that has that user";
   }
   return "";
 }
@@ -315,9 +324,12 @@ std::string mountSmallDisk(const std::string& folder, const char* options) {
   if (::unshare(CLONE_NEWNS) != 0) {
     const std::string uid = std::to_string(::geteuid());
     const std::string gid = std::to_string(::getegid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no mount namespace (" + systemErrorText(errno) +
-             "): run the tests as root, or allow user namespaces (sysctl kernel.unprivileged_userns_clone=1)";
-    if (!writeText("/proc/self/setgroups", "deny") || !writeText("/proc/self/uid_map", "0 " + uid + " 1") ||
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return "no mount namespace (" + systemErrorText(errno) +
+             "): run the tests as root, or allow user namespaces (sysctl "
+             "kernel.unprivileged_userns_clone=1)";
+    if (!writeText("/proc/self/setgroups", "deny") ||
+        !writeText("/proc/self/uid_map", "0 " + uid + " 1") ||
         !writeText("/proc/self/gid_map", "0 " + gid + " 1")) {
       return "no user mapping in the user namespace: run the tests as root";
     }
@@ -328,7 +340,8 @@ std::string mountSmallDisk(const std::string& folder, const char* options) {
            "): run the tests as root, outside a chroot (whose / is no mount point)";
   }
   if (::mount("dapplix-test", folder.c_str(), "tmpfs", 0, options) != 0) {
-    return "cannot mount a tmpfs (" + systemErrorText(errno) + "): run the tests as root where mounting is allowed";
+    return "cannot mount a tmpfs (" + systemErrorText(errno) +
+           "): run the tests as root where mounting is allowed";
   }
   return "";
 }
@@ -344,8 +357,10 @@ TEST(PictureFileTest, ADiskThatFillsDuringTheWriteSaysSo) {
     const char* outcome;
   };
   const Case cases[] = {
-      {"beside the old file, unnamed", 0777, false, "Stream write error\nold file intact\nleft: photo.bmp"},
-      {"beside the old file, named", 0777, true, "Stream write error\nold file intact\nleft: photo.bmp"},
+      {"beside the old file, unnamed", 0777, false,
+       "Stream write error\nold file intact\nleft: photo.bmp"},
+      {"beside the old file, named", 0777, true,
+       "Stream write error\nold file intact\nleft: photo.bmp"},
       {"into the old file", 0555, false, "Stream write error\nold file intact\nleft: photo.bmp"},
   };
   const std::vector<std::uint8_t> oldBytes(300, 42);
@@ -356,9 +371,11 @@ TEST(PictureFileTest, ADiskThatFillsDuringTheWriteSaysSo) {
     const std::string disk = folder.path("disk");
     std::filesystem::create_directory(disk);
     const std::string outcome = inChildProcess([&]() -> std::string {
-      if (const std::string why = mountSmallDisk(disk, "size=32k"); !why.empty()) return "skip: " + why;
+      if (const std::string why = mountSmallDisk(disk, "size=32k"); !why.empty())
+        return "skip: " + why;
       const std::string target = disk + "/photo.bmp";
-      std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(oldBytes.data()), 300);
+      std::ofstream(target, std::ios::binary)
+          .write(reinterpret_cast<const char*>(oldBytes.data()), 300);
       ::chmod(target.c_str(), 0666);
       ::chmod(disk.c_str(), row.folderMode);
       if (row.folderMode != 0777) {
@@ -387,10 +404,12 @@ TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
   };
   const std::string refused = "Cannot create file \"{}\". Permission denied";
   const Case cases[] = {
-      {"a read-only file in a folder open to all", 0777, 0444, refused + "\nold file intact\nleft: photo.bmp"},
+      {"a read-only file in a folder open to all", 0777, 0444,
+       refused + "\nold file intact\nleft: photo.bmp"},
       {"a read-only file in a folder without write permission", 0555, 0444,
        refused + "\nold file intact\nleft: photo.bmp"},
-      {"a new name in a folder without write permission", 0555, std::nullopt, refused + "\nno file\nleft:"},
+      {"a new name in a folder without write permission", 0555, std::nullopt,
+       refused + "\nno file\nleft:"},
       {"a file open to all in a folder without write permission", 0555, 0666,
        "\nnew picture written\nleft: photo.bmp"},
       {"a larger file open to all in a folder without write permission", 0555, 0666,
@@ -406,7 +425,8 @@ TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
     const std::string target = locked + "/photo.bmp";
     if (row.fileMode) {
       std::ofstream(target, std::ios::binary)
-          .write(reinterpret_cast<const char*>(oldBytes.data()), static_cast<std::streamsize>(oldBytes.size()));
+          .write(reinterpret_cast<const char*>(oldBytes.data()),
+                 static_cast<std::streamsize>(oldBytes.size()));
       ::chmod(target.c_str(), *row.fileMode);
     }
     ::chmod(locked.c_str(), row.folderMode);
@@ -417,7 +437,8 @@ TEST(PictureFileTest, ASaveWithoutWritePermissionKeepsTheOldFile) {
     ::chmod(locked.c_str(), 0755);
     if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
     std::string expected = row.outcome;
-    if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, target);
+    if (const auto at = expected.find("{}"); at != std::string::npos)
+      expected.replace(at, 2, target);
     EXPECT_EQ(outcome, expected);
   }
 }

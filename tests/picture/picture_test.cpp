@@ -1,9 +1,9 @@
 #include "picture/picture.h"
 
+#include <gtest/gtest.h>
+
 #include "picture/messages.h"
 #include "tests/support/bitmaps.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 

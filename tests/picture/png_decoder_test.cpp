@@ -1,15 +1,15 @@
 #include "picture/png_decoder.h"
 
-#include "picture/limits.h"
-#include "tests/support/png_builder.h"
-#include "tests/support/png_image.h"
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "picture/limits.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/png_image.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "session/session.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
+
 #include "effects/lines.h"
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
 #include "session/session_command.h"
 #include "tests/support/bitmaps.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -129,15 +129,12 @@ TEST(SessionCommandTest, TheColourCommandSetsTheSessionsColour) {
     std::optional<TColor> color;
   };
   const Case cases[] = {
-      {"clRed", 0x0000FF},
-      {"clBtnFace", systemColor(0x0F)},
-      {"$0000FF00", 0x00FF00},
-      {"$FF000005", systemColor(0x05)},
-      {"clPink", std::nullopt},     // not in the list
-      {"clred", std::nullopt},      // the list's spelling only
-      {"123", std::nullopt},        // a value needs its $
-      {"$", std::nullopt},
-      {"", std::nullopt},
+      {"clRed", 0x0000FF},      {"clBtnFace", systemColor(0x0F)},
+      {"$0000FF00", 0x00FF00},  {"$FF000005", systemColor(0x05)},
+      {"clPink", std::nullopt},  // not in the list
+      {"clred", std::nullopt},   // the list's spelling only
+      {"123", std::nullopt},     // a value needs its $
+      {"$", std::nullopt},      {"", std::nullopt},
   };
   const SessionCommand& command = sessionCommand(CommandId::FrameColor);
   EXPECT_EQ(command.argument, CommandArgument::ColorName);

@@ -2,9 +2,6 @@
 
 // dapplix-batch run as a separate process, as a user runs it. The test
 // defines DAPPLIX_BATCH_PATH as the tool's path.
-#include "tests/support/bmp_builder.h"
-#include "tests/support/temp_folder.h"
-
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
@@ -17,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bmp_builder.h"
+#include "tests/support/temp_folder.h"
+
 extern char** environ;
 
 inline const std::string kBatch = DAPPLIX_BATCH_PATH;
@@ -27,13 +27,15 @@ struct Outcome {
   std::string err;
 };
 
-inline std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // Runs the tool with `arguments` in the test's folder; standard error goes
 // to a terminal when `terminal` is set, else to a file like standard output.
 // Standard input is read from the file `standardInput` when one is named.
-inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments, bool terminal = false,
-                   const std::string& standardInput = {}) {
+inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arguments,
+                   bool terminal = false, const std::string& standardInput = {}) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kBatch.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -44,7 +46,8 @@ inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arg
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.path("").c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!standardInput.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, standardInput.c_str(), O_RDONLY, 0);
   }
@@ -54,12 +57,13 @@ inline Outcome run(const TempFolder& folder, const std::vector<std::string>& arg
     if (openpty(&terminalSide, &programSide, nullptr, nullptr, nullptr) != 0) return {};
     posix_spawn_file_actions_adddup2(&actions, programSide, STDERR_FILENO);
   } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   pid_t child = 0;
   Outcome outcome;
-  const bool spawned = posix_spawn(&child, kBatch.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  const bool spawned =
+      posix_spawn(&child, kBatch.c_str(), &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (terminal) {
     // Read while the tool runs, so that a long progress line never fills

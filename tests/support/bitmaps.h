@@ -1,12 +1,12 @@
 #pragma once
 
-#include "picture/bitmap.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "picture/bitmap.h"
 
 // Builds bitmaps by their stored values, so tests can state exact bits.
 struct BitmapShape {
@@ -50,7 +50,8 @@ inline TBitmap makeBitmap(const BitmapShape& shape,
       }
     }
   }
-  auto format = std::make_shared<const PixelFormat>(shape.bitsPerPixel, shape.masks, shape.colorTable);
+  auto format =
+      std::make_shared<const PixelFormat>(shape.bitsPerPixel, shape.masks, shape.colorTable);
   return TBitmap(shape.width, shape.height, std::move(format), shape.rowOrder, std::move(rows));
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "picture/color.h"
-#include "picture/pixel_format.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "picture/color.h"
+#include "picture/pixel_format.h"
 
 // Writes BMP files byte by byte for tests: a file header, any header kind,
 // masks, a colour table, then rows or run-length bytes. Every field can be
@@ -28,7 +28,7 @@ struct BmpBuilder {
   // Written after a header shorter than 52 bytes, inside a longer one.
   std::optional<ColorMasks> masks;
   std::vector<TColor> colorTable;
-  std::vector<std::uint8_t> pixels;  // rows or run-length data, as stored
+  std::vector<std::uint8_t> pixels;          // rows or run-length data, as stored
   std::optional<std::uint32_t> pixelOffset;  // default: right after the table
   std::optional<std::uint32_t> fileSize;     // default: the bytes written
   std::string signature = "BM";
@@ -92,7 +92,8 @@ struct BmpBuilder {
     put16(out, value >> 16);
   }
   static void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-    for (int byte = 0; byte < 4; ++byte) out[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+    for (int byte = 0; byte < 4; ++byte)
+      out[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
   }
 };
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "effects/effect_run.h"
 #include "picture/picture.h"
 #include "session/session.h"
 #include "tests/support/recording_progress_sink.h"
 #include "tests/support/scripted_random_source.h"
-
-#include <memory>
 
 // The window's session, drawing from a script, with its parts at hand.
 struct EffectFixture {

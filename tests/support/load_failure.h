@@ -1,16 +1,16 @@
 #pragma once
 
-#include "picture/commands.h"
-#include "picture/messages.h"
-#include "session/session.h"
-#include "tests/support/bitmaps.h"
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "picture/commands.h"
+#include "picture/messages.h"
+#include "session/session.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/temp_folder.h"
 
 // The message LOAD of `bytes`, saved under `name`, fails with, or "" when it
 // loads. A failed load must leave both slots and the view as they were.

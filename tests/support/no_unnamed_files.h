@@ -5,6 +5,7 @@
 // EOPNOTSUPP, as on file systems that lack it. Every file system this
 // machine has may support them, so a seccomp filter stands in for one that
 // does not. Gives "" when in place, else why not.
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
 
 inline std::string refuseUnnamedFiles() {

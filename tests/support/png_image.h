@@ -18,7 +18,9 @@ struct PngImage {
   bool hasAlpha = false;  // an alpha channel or a transparent colour
   std::vector<std::uint8_t> rgba;
 
-  const std::uint8_t* at(int x, int y) const { return rgba.data() + (std::size_t{4} * (y * width + x)); }
+  const std::uint8_t* at(int x, int y) const {
+    return rgba.data() + (std::size_t{4} * (y * width + x));
+  }
 };
 
 inline std::optional<PngImage> readPng(const std::string& path) {
@@ -35,7 +37,8 @@ inline std::optional<PngImage> readPng(const std::string& path) {
   png_init_io(png, file.get());
   png_read_info(png, info);
   const png_byte colorType = png_get_color_type(png, info);
-  image.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  image.hasAlpha =
+      (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
   png_set_scale_16(png);
   png_set_gray_to_rgb(png);
@@ -45,7 +48,8 @@ inline std::optional<PngImage> readPng(const std::string& path) {
   image.width = static_cast<int>(png_get_image_width(png, info));
   image.height = static_cast<int>(png_get_image_height(png, info));
   image.rgba.resize(std::size_t{4} * image.width * image.height);
-  for (int y = 0; y < image.height; ++y) rows.push_back(image.rgba.data() + std::size_t{4} * image.width * y);
+  for (int y = 0; y < image.height; ++y)
+    rows.push_back(image.rgba.data() + std::size_t{4} * image.width * y);
   png_read_image(png, rows.data());
   png_destroy_read_struct(&png, &info, nullptr);
   return image;

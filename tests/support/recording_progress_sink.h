@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/gauge.h"
-
 #include <vector>
+
+#include "effects/gauge.h"
 
 // Remembers every value the gauge repainted with.
 class RecordingProgressSink : public ProgressSink {

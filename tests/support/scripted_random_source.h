@@ -1,12 +1,12 @@
 #pragma once
 
-#include "effects/random_source.h"
-
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "effects/random_source.h"
 
 // A random source whose draws a test decides: script(range, index) gives the
 // index-th draw since construction. Every value must be one that draw(range)
@@ -37,8 +37,8 @@ class ScriptedRandomSource : public RandomSource {
   }
 
   std::int64_t draws = 0;
-  std::vector<std::int32_t> ranges;            // of every draw, in order
-  std::vector<std::int64_t> reseedsAtDraw;     // draws made before each reseed
+  std::vector<std::int32_t> ranges;         // of every draw, in order
+  std::vector<std::int64_t> reseedsAtDraw;  // draws made before each reseed
 
  private:
   Script m_script;

@@ -557,7 +557,10 @@ TEST_F(FormTest, DroppedFileIsLoadedAsLoadWould) {
   };
   const Row rows[] = {
       {"a picture", {QUrl::fromLocalFile(picture)}, true, nullptr},
-      {"a file LOAD refuses", {QUrl::fromLocalFile(png)}, true, "Unknown picture file extension (.png)"},
+      {"a file LOAD refuses",
+       {QUrl::fromLocalFile(png)},
+       true,
+       "Unknown picture file extension (.png)"},
       {"two files", {QUrl::fromLocalFile(picture), QUrl::fromLocalFile(picture)}, false, nullptr},
       {"a web address", {QUrl("https://example.org/a.bmp")}, false, nullptr},
   };

@@ -1,11 +1,11 @@
 #include "ui/color_box.h"
 
-#include "picture/color_names.h"
-#include "picture/system_colors.h"
+#include <gtest/gtest.h>
 
 #include <QImage>
 
-#include <gtest/gtest.h>
+#include "picture/color_names.h"
+#include "picture/system_colors.h"
 
 namespace {
 

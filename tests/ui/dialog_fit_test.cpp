@@ -1,8 +1,6 @@
 #include "ui/dialog_fit.h"
 
-#include "ui/picture_dialog.h"
-
-#include "tests/support/modal_answer.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +11,8 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <gtest/gtest.h>
+#include "tests/support/modal_answer.h"
+#include "ui/picture_dialog.h"
 
 namespace {
 

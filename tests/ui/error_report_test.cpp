@@ -1,9 +1,9 @@
 #include "ui/error_report.h"
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QMessageBox>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,8 +37,9 @@ TEST(ErrorReportTest, BoxHasStopIconOkButtonTitleAndText) {
 // What looks like markup in a typed parameter or a file name is shown as
 // typed, tags and all.
 TEST(ErrorReportTest, BoxShowsItsTextAsPlainText) {
-  for (const QString& text : {QString("'<b>5</b>' is not a valid integer value."),
-                             QString("Cannot open file \"/tmp/<i>x</i>.bmp\". No such file or directory.")}) {
+  for (const QString& text :
+       {QString("'<b>5</b>' is not a valid integer value."),
+        QString("Cannot open file \"/tmp/<i>x</i>.bmp\". No such file or directory.")}) {
     SCOPED_TRACE(text.toStdString());
     const auto box = makeErrorBox(nullptr, "Dapplix", text);
     const auto* label = box->findChild<QLabel*>("qt_msgbox_label");

@@ -1,15 +1,15 @@
 #include "ui/image_view.h"
 
+#include <gtest/gtest.h>
+
+#include <QImage>
+
 #include "picture/metafile_reader.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/metafile_builder.h"
 #include "ui/picture_renderer.h"
-
-#include <QImage>
-
-#include <gtest/gtest.h>
 
 namespace {
 

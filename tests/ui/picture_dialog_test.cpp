@@ -1,8 +1,6 @@
 #include "ui/picture_dialog.h"
 
-#include "tests/support/bitmaps.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/modal_answer.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -10,7 +8,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "tests/support/bitmaps.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/modal_answer.h"
 
 namespace {
 
@@ -93,8 +93,10 @@ TEST(PictureDialogTest, PreviewShowsTheChosenPictureAndItsSize) {
   QStringList texts;
   answerNextDialog<QFileDialog>([&](QFileDialog& shown) {
     for (QLabel* label : shown.findChildren<QLabel*>()) {
-      if (!label->pixmap().isNull()) texts.push_back("picture " + QString::number(label->pixmap().width()));
-      else if (!label->text().isEmpty()) texts.push_back(label->text());
+      if (!label->pixmap().isNull())
+        texts.push_back("picture " + QString::number(label->pixmap().width()));
+      else if (!label->text().isEmpty())
+        texts.push_back(label->text());
     }
     shown.reject();
   });

@@ -1,10 +1,10 @@
 #include "ui/picture_preview.h"
 
+#include <gtest/gtest.h>
+
 #include "picture/picture_file.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 

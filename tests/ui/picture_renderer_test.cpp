@@ -1,5 +1,12 @@
 #include "ui/picture_renderer.h"
 
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+
 #include "picture/icon_reader.h"
 #include "picture/metafile_reader.h"
 #include "picture/picture_file.h"
@@ -9,14 +16,6 @@
 #include "tests/support/png_builder.h"
 #include "tests/support/standard_error.h"
 #include "ui/image_view.h"
-
-#include <QBuffer>
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <fstream>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +30,8 @@ TEST(PictureRendererTest, BitmapRegionShowsEachDepthsPixels) {
                                        0x808080, 0xFFFFFF, 0x010203, 0x040506, 0x070809, 0x0A0B0C,
                                        0x0D0E0F, 0x101112, 0x131415, 0x161718};
   std::vector<TColor> table256(256);
-  for (int index = 0; index < 256; ++index) table256[index] = rgbColor(index, 255 - index, index / 2);
+  for (int index = 0; index < 256; ++index)
+    table256[index] = rgbColor(index, 255 - index, index / 2);
   const Row rows[] = {
       {"1 bit", {5, 3, 1, std::nullopt, {0x0000FF, 0xFFFF00}}},
       {"4 bit", {5, 3, 4, std::nullopt, table16}},
@@ -79,7 +79,8 @@ TEST(PictureRendererTest, ThumbnailSamplesPixelCentres) {
 }
 
 void putLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
-  for (int index = 0; index < size; ++index) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
+  for (int index = 0; index < size; ++index)
+    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
 }
 
 // 2 x 2, BMP-coded at 32 bits with alpha: top left transparent, the rest
@@ -134,7 +135,8 @@ std::shared_ptr<const std::vector<std::uint8_t>> iconFile(const std::vector<Icon
     putLittleEndian(file, offset, 4);
     offset += static_cast<std::uint32_t>(entry.image.size());
   }
-  for (const IconEntry& entry : entries) file.insert(file.end(), entry.image.begin(), entry.image.end());
+  for (const IconEntry& entry : entries)
+    file.insert(file.end(), entry.image.begin(), entry.image.end());
   return std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
 }
 
@@ -171,8 +173,9 @@ TEST(PictureRendererTest, ADamagedPngImageIsPassedOverWithoutAWord) {
   QTemporaryDir folder;
   const std::string path = QDir(folder.path()).filePath("damaged.ico").toStdString();
   const auto file = iconFile({{2, bmpCodedImage()}, {3, damagedPngImage()}});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->data()),
-                                              static_cast<std::streamsize>(file->size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file->data()),
+             static_cast<std::streamsize>(file->size()));
   Session session;
   TImage view(nullptr, {0, 0}, session.working());
   QImage shown;
@@ -193,8 +196,8 @@ TEST(PictureRendererTest, MetafileIsDrawnOverTheBackground) {
   // SELECTOBJECT, RECTANGLE, end.
   std::vector<std::uint8_t> file;
   for (std::uint16_t word : {1, 9, 0x300, 0, 0, 2, 0, 0, 0}) putLittleEndian(file, word, 2);
-  for (std::uint16_t word : {7, 0, 0x2FC, 0, 0xFF, 0, 0, 4, 0, 0x12D, 0, 8, 0, 0x2FA, 5, 0, 0, 0, 0,
-                             4, 0, 0x12D, 1, 7, 0, 0x41B, 3, 3, 0, 0, 3, 0, 0}) {
+  for (std::uint16_t word : {7, 0, 0x2FC, 0, 0xFF,  0, 0, 4, 0,     0x12D, 0, 8, 0, 0x2FA, 5, 0, 0,
+                             0, 0, 4,     0, 0x12D, 1, 7, 0, 0x41B, 3,     3, 0, 0, 3,     0, 0}) {
     putLittleEndian(file, word, 2);
   }
   const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
@@ -212,9 +215,9 @@ TEST(PictureRendererTest, MetafileThumbnailIsDrawnAtItsOwnSize) {
   file.width = 20000;
   file.height = 10000;
   file.records = {emfRecord(39, Fields().u32(1).u32(0).u32(0x0000FF).u32(0)),  // red brush 1
-                  emfRecord(37, Fields().u32(1)),                               // select it
-                  emfRecord(37, Fields().u32(0x80000008)),                      // the null pen
-                  emfRecord(43, Fields().i32s({0, 0, 10000, 10000}))};          // left half
+                  emfRecord(37, Fields().u32(1)),                              // select it
+                  emfRecord(37, Fields().u32(0x80000008)),                     // the null pen
+                  emfRecord(43, Fields().i32s({0, 0, 10000, 10000}))};         // left half
   const TMetafile metafile =
       readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes()));
   ASSERT_EQ(metafile.width, 20000);

@@ -1,15 +1,14 @@
 #include "ui/qt_settings.h"
 
-#include "ui/picture_dialog.h"
-
-#include "tests/support/modal_answer.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 
-#include <gtest/gtest.h>
+#include "tests/support/modal_answer.h"
+#include "ui/picture_dialog.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 #include "ui/qt_translations.h"
 
-#include "ui/picture_dialog.h"
-
-#include "tests/support/modal_answer.h"
+#include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -11,7 +9,8 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <gtest/gtest.h>
+#include "tests/support/modal_answer.h"
+#include "ui/picture_dialog.h"
 
 namespace {
 
@@ -25,16 +24,21 @@ TEST(QtTranslationsTest, DialogsSpeakTheLocalesLanguage) {
     const char* undo;
   };
   const Row rows[] = {
-      {"Russian", QLocale(QLocale::Russian, QLocale::Russia),
-       {"Отмена", "Перейти к:", "&Имя файла:", "Типы файлов:"}, "&Отменить действие\tCtrl+Z"},
-      {"English", QLocale(QLocale::English, QLocale::UnitedStates),
-       {"Cancel", "Look in:", "File &name:", "Files of type:"}, "&Undo\tCtrl+Z"},
+      {"Russian",
+       QLocale(QLocale::Russian, QLocale::Russia),
+       {"Отмена", "Перейти к:", "&Имя файла:", "Типы файлов:"},
+       "&Отменить действие\tCtrl+Z"},
+      {"English",
+       QLocale(QLocale::English, QLocale::UnitedStates),
+       {"Cancel", "Look in:", "File &name:", "Files of type:"},
+       "&Undo\tCtrl+Z"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::unique_ptr<QTranslator> translator = installQtTranslations(row.locale);
     if (row.locale.language() == QLocale::Russian && translator == nullptr) {
-      GTEST_SKIP() << "Qt's Russian translations are missing: apt-get install qt6-translations-l10n";
+      GTEST_SKIP()
+          << "Qt's Russian translations are missing: apt-get install qt6-translations-l10n";
     }
 
     QStringList shown;

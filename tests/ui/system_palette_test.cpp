@@ -1,11 +1,11 @@
 #include "ui/system_palette.h"
 
-#include "picture/bitmap.h"
-#include "picture/system_colors.h"
+#include <gtest/gtest.h>
 
 #include <QPalette>
 
-#include <gtest/gtest.h>
+#include "picture/bitmap.h"
+#include "picture/system_colors.h"
 
 namespace {
 

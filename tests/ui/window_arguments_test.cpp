@@ -27,11 +27,17 @@ TEST(WindowArgumentsTest, ReadsOneFileHelpVersionAndRefusesTheRest) {
       // Before Qt has taken its options out, help still answers.
       {"help among Qt's options", {"-platform", "offscreen", "--help"}, Action::Help, ""},
       {"help beside an unknown option", {"--bogus", "--version"}, Action::Version, ""},
-      {"an unknown option", {"a.bmp", "--bogus"}, Action::Refuse,
+      {"an unknown option",
+       {"a.bmp", "--bogus"},
+       Action::Refuse,
        "unknown option '--bogus' (see Dapplix --help)"},
-      {"the first unknown option is named", {"-x", "-y"}, Action::Refuse,
+      {"the first unknown option is named",
+       {"-x", "-y"},
+       Action::Refuse,
        "unknown option '-x' (see Dapplix --help)"},
-      {"two files", {"a.bmp", "b.bmp"}, Action::Refuse,
+      {"two files",
+       {"a.bmp", "b.bmp"},
+       Action::Refuse,
        "one picture at a time, not 2 (see Dapplix --help)"},
   };
   for (const Row& row : rows) {

@@ -1,17 +1,17 @@
 #include "picture/metafile/drawing_work.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
 #include "picture/messages.h"
 #include "picture/metafile/metafile_player.h"
 #include "picture/metafile_reader.h"
 #include "picture/picture_file.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
-#include <random>
 
 namespace {
 
@@ -101,20 +101,21 @@ TEST(DrawingWorkTest, PathSizeComesFromTheRecordsCounts) {
   const std::vector<Case> cases = {
       {"no figures", emf({}), 0},
       {"a 16-bit polyline: a point and a step each", emf({polyline16}), 6},
-      {"a 32-bit polygon", emf({emfRecord(3, Fields().i32s({0, 0, 9, 9}).u32(2).i32s({1, 1, 5, 5}))}),
-       4},
+      {"a 32-bit polygon",
+       emf({emfRecord(3, Fields().i32s({0, 0, 9, 9}).u32(2).i32s({1, 1, 5, 5}))}), 4},
       {"a polyline claiming more points than it holds",
        emf({emfRecord(87, Fields().i32s({0, 0, 9, 9}).u32(1000).i16s({1, 1, 5, 5}))}), 0},
-      {"a polyline of one point", emf({emfRecord(87, Fields().i32s({0, 0, 9, 9}).u32(1).i16s({1, 1}))}),
-       0},
+      {"a polyline of one point",
+       emf({emfRecord(87, Fields().i32s({0, 0, 9, 9}).u32(1).i16s({1, 1}))}), 0},
       {"a curve: a step for three points",
        emf({emfRecord(85, Fields().i32s({0, 0, 9, 9}).u32(4).i16s({0, 0, 1, 1, 2, 2, 3, 3}))}), 5},
       {"a poly-polyline, its single point passed over",
-       emf({emfRecord(90, Fields().i32s({0, 0, 9, 9}).u32(2).u32(3).u32(2).u32(1).i16s(
-                              {1, 1, 5, 5, 9, 9}))}),
+       emf({emfRecord(
+           90, Fields().i32s({0, 0, 9, 9}).u32(2).u32(3).u32(2).u32(1).i16s({1, 1, 5, 5, 9, 9}))}),
        4},
       {"a poly-polygon whose counts miss its total",
-       emf({emfRecord(91, Fields().i32s({0, 0, 9, 9}).u32(1).u32(3).u32(2).i16s({1, 1, 5, 5, 9, 9}))}),
+       emf({emfRecord(91,
+                      Fields().i32s({0, 0, 9, 9}).u32(1).u32(3).u32(2).i16s({1, 1, 5, 5, 9, 9}))}),
        0},
       {"records after the end are not played", emf({emfRecord(14), polyline16}), 0},
       {"every figure record adds", emf({polyline16, polyline16}), 12},
