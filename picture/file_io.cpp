@@ -99,6 +99,14 @@ void writeInPlace(const std::string& path, const FileContent& content) {
   if (::close(descriptor) != 0 || !written) streamWriteError();
 }
 
+// A new file that takes an old one's name is put on the disk first: a
+// power cut after the rename could otherwise leave the name on a file whose
+// blocks were never written, and the old picture gone. A file system that
+// cannot sync has nothing to put there.
+bool writtenForReplace(int descriptor) {
+  return ::fdatasync(descriptor) == 0 || errno == EINVAL || errno == EROFS;
+}
+
 std::string temporaryName(const std::filesystem::path& folder) {
   // Shared by every thread that saves; two saves into one folder at the
   // same moment still get two names.
@@ -176,7 +184,8 @@ bool writeUnnamed(const std::string& folder, const std::string& target, const st
   if (descriptor < 0) return false;
   // A replaced file keeps its permissions, as it would if written into.
   if (replaced != nullptr) ::fchmod(descriptor, replaced->st_mode & 07777);
-  if (!writeContent(descriptor, content)) {
+  if (!writeContent(descriptor, content) ||
+      (replaced != nullptr && !writtenForReplace(descriptor))) {
     ::close(descriptor);
     streamWriteError();
   }
@@ -210,7 +219,8 @@ void writeNamed(const std::string& folder, const std::string& path, const std::s
   temporary->made();
   if (replaced != nullptr) ::fchmod(descriptor, replaced->st_mode & 07777);
 
-  const bool written = writeContent(descriptor, content);
+  const bool written =
+      writeContent(descriptor, content) && (replaced == nullptr || writtenForReplace(descriptor));
   // A full disk may show only when the file is closed.
   const bool closed = ::close(descriptor) == 0;
   if (!written || !closed) {

@@ -1,5 +1,6 @@
 #include "picture/picture_file.h"
 
+#include <dlfcn.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,18 @@
 #include "tests/support/child_process.h"
 #include "tests/support/no_unnamed_files.h"
 #include "tests/support/temp_folder.h"
+
+// A failing disk is made by the test: the save's call to put a file on the
+// disk reaches this definition before the C library's.
+static std::atomic<int> syncFailure = 0;
+extern "C" int fdatasync(int descriptor) {
+  if (const int failure = syncFailure.load()) {
+    errno = failure;
+    return -1;
+  }
+  static const auto system = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+  return system(descriptor);
+}
 
 namespace {
 
@@ -242,6 +257,42 @@ TEST(PictureFileTest, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(fileBytes(target), oldBytes);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"photo.bmp"});
+}
+
+// A file that replaces another is on the disk before it takes the name:
+// where the disk cannot keep it, the old file stays. A new name risks no
+// old file, and a file system that cannot sync is no failure.
+TEST(PictureFileTest, AReplacingFileIsOnTheDiskBeforeItTakesTheName) {
+  struct Case {
+    const char* name;
+    bool replacing;
+    int failure;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the disk fails", true, EIO, "Stream write error"},
+      {"the file system cannot sync", true, EINVAL, ""},
+      {"a new name", false, EIO, ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    const std::vector<std::uint8_t> oldBytes(300, 42);
+    const std::string target =
+        row.replacing ? folder.write("photo.bmp", oldBytes) : folder.path("photo.bmp");
+    syncFailure = row.failure;
+    const std::string message =
+        failureOf([&] { savePictureFile(TPicture(TBitmap::blank(10, 10)), target); });
+    syncFailure = 0;
+    EXPECT_EQ(message, row.message);
+    const bool saved = std::string_view(row.message).empty();
+    if (saved) {
+      EXPECT_EQ(fileBytes(target).size(), 454u);  // 10 x 10 at 32 bits, after the headers
+    } else {
+      EXPECT_EQ(fileBytes(target), oldBytes);
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"photo.bmp"});
+  }
 }
 
 TEST(PictureFileTest, AFileThatCannotBeCreatedSaysWhy) {
