@@ -160,7 +160,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     } else if (argument == "--jobs" && !render) {
       if (jobs) throw UsageError("--jobs is given twice");
       jobs = parseJobs(valueOf(arguments, at));
-    } else if (argument == "--in-place" && !render) {
+    } else if (argument == "--in-place") {
       inPlace = true;
     } else if (argument == "--seed" && !render) {
       if (run.seed) throw UsageError("--seed is given twice");
@@ -213,8 +213,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
                             : "no output file (-o OUTPUT) or folder (-O FOLDER)");
   }
   if (jobs) throw UsageError("--jobs is for -O FOLDER, which runs several pictures at once");
-  if (inPlace)
-    throw UsageError("--in-place is for -O FOLDER, whose outputs it lets replace the inputs");
+  refuseOutputOverInput(inputs[0], std::string(*output), inPlace);
   if (render) return RenderRequest{inputs[0], std::string(*output)};
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
@@ -238,11 +237,11 @@ BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
 std::string usageText() {
   std::string text =
       "Usage:\n"
-      "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N]\n"
+      "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N] [--in-place]\n"
       "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] [--in-place] INPUT ...\n"
       "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] [--in-place] --files-from LIST\n"
       "  dapplix-batch --info FILE ...\n"
-      "  dapplix-batch --render FILE -o OUTPUT.bmp\n"
+      "  dapplix-batch --render FILE -o OUTPUT.bmp [--in-place]\n"
       "  dapplix-batch [STEP ...] -o OUTPUT [--seed N] -- INPUT\n"
       "  dapplix-batch --help\n"
       "\n"
@@ -270,9 +269,9 @@ std::string usageText() {
       "file name alone (the manual gives the rule), so its file is the same\n"
       "whatever --jobs is and however the inputs are split between runs.\n"
       "A picture that fails is reported as INPUT: message, and the others go on.\n"
-      "An output that is the same file as an input (-O onto the inputs' own folder,\n"
-      "or a link to an input) is refused before anything is written; --in-place\n"
-      "lets each picture be written over its own input.\n"
+      "An output that is the same file as an input (-o naming the input, -O onto\n"
+      "the inputs' own folder, or a link to an input) is refused before anything\n"
+      "is written; --in-place lets each picture be written over its own input.\n"
       "\n"
       "Saving: where the file system allows, the new file has no name until it is\n"
       "whole, so a run stopped at any moment leaves the old file or the new one;\n"

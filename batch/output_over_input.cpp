@@ -19,7 +19,27 @@ std::string wouldBeMadeAt(const std::string& path) {
   return error ? std::filesystem::absolute(path).lexically_normal().string() : made.string();
 }
 
+// Whether writing `output` would replace `input`: the same file (the same
+// device and inode, also through hard and symbolic links), or the same path
+// where neither exists yet.
+bool writesOver(const std::string& output, const std::string& input) {
+  struct stat inputStatus {};
+  struct stat outputStatus {};
+  const bool inputExists = ::stat(input.c_str(), &inputStatus) == 0;
+  const bool outputExists = ::stat(output.c_str(), &outputStatus) == 0;
+  if (inputExists && outputExists) {
+    return inputStatus.st_dev == outputStatus.st_dev && inputStatus.st_ino == outputStatus.st_ino;
+  }
+  return !inputExists && !outputExists && wouldBeMadeAt(input) == wouldBeMadeAt(output);
+}
+
 }  // namespace
+
+void refuseOutputOverInput(const std::string& input, const std::string& output, bool inPlace) {
+  if (inPlace || !writesOver(output, input)) return;
+  throw UsageError("-o " + output + " would write over its input " + input +
+                   " (--in-place allows writing over the input)");
+}
 
 void refuseOutputsOverInputs(const ManyRunRequest& request) {
   std::map<FileIdentity, std::size_t> inputByFile;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "batch/batch_arguments.h"
 
 // Refuses, as a UsageError and before anything is written, an -O run where
@@ -9,3 +11,7 @@
 // written over its own input, which it has read whole by then, but never
 // over another input, which might not have been read yet.
 void refuseOutputsOverInputs(const ManyRunRequest& request);
+
+// The same for one input and the -o file named for it: writing over the
+// input itself is refused unless --in-place asks for it.
+void refuseOutputOverInput(const std::string& input, const std::string& output, bool inPlace);

@@ -227,8 +227,8 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
     std::vector<std::string> arguments;  // "{in}" is the inputs' folder, "{out}" another
     std::function<void(const std::string& in, const std::string& out)> prepare;
     int status;
-    std::string error;  // the first line of standard error, "{in}" and "{out}" as above
-    bool inputsReplaced;
+    std::string error;     // the first line of standard error, "{in}" and "{out}" as above
+    std::string replaced;  // which of the inputs a and b were written over
   };
   const auto nothing = [](const std::string&, const std::string&) {};
   const Case cases[] = {
@@ -239,7 +239,7 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
        "dapplix-batch: -O {in} would write {in}/a.bmp over its input {in}/a.bmp (--in-place allows "
        "writing "
        "over the inputs)",
-       false},
+       ""},
       {"the same folder by another path",
        {"-O", "{in}/../in/.", "{in}/a.bmp"},
        nothing,
@@ -247,7 +247,7 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
        "dapplix-batch: -O {in}/../in/. would write {in}/../in/./a.bmp over its input {in}/a.bmp "
        "(--in-place "
        "allows writing over the inputs)",
-       false},
+       ""},
       {"an output that is a hard link to its input",
        {"-O", "{out}", "{in}/a.bmp"},
        [](const std::string& in, const std::string& out) {
@@ -257,7 +257,7 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
        "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place "
        "allows writing "
        "over the inputs)",
-       false},
+       ""},
       {"an output that is a symbolic link to its input",
        {"-O", "{out}", "{in}/a.bmp"},
        [](const std::string& in, const std::string& out) {
@@ -267,7 +267,7 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
        "dapplix-batch: -O {out} would write {out}/a.bmp over its input {in}/a.bmp (--in-place "
        "allows writing "
        "over the inputs)",
-       false},
+       ""},
       {"an output that is another picture's input, with --in-place",
        {"--in-place", "-O", "{out}", "{in}/a.bmp", "{in}/b.bmp"},
        [](const std::string& in, const std::string& out) {
@@ -276,19 +276,36 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
        2,
        "dapplix-batch: -O {out} would write {out}/a.bmp, the picture of {in}/a.bmp, over the input "
        "{in}/b.bmp",
-       false},
-      {"--in-place without -O",
-       {"{in}/a.bmp", "--in-place", "-o", "{in}/a.bmp"},
+       ""},
+      {"-o naming its own input",
+       {"{in}/a.bmp", "-o", "{in}/../in/a.bmp"},
        nothing,
        2,
-       "dapplix-batch: --in-place is for -O FOLDER, whose outputs it lets replace the inputs",
-       false},
+       "dapplix-batch: -o {in}/../in/a.bmp would write over its input {in}/a.bmp (--in-place "
+       "allows writing over the input)",
+       ""},
+      {"-o naming a link to its input",
+       {"{in}/a.bmp", "-o", "{out}/a.bmp"},
+       [](const std::string& in, const std::string& out) {
+         std::filesystem::create_symlink(in + "/a.bmp", out + "/a.bmp");
+       },
+       2,
+       "dapplix-batch: -o {out}/a.bmp would write over its input {in}/a.bmp (--in-place allows "
+       "writing over the input)",
+       ""},
+      {"-o naming its own input, with --in-place",
+       {"{in}/a.bmp", "--in-place", "-o", "{in}/a.bmp"},
+       nothing,
+       0,
+       "",
+       "a"},
+      {"-o naming another file", {"{in}/a.bmp", "-o", "{out}/a.bmp"}, nothing, 0, "", ""},
       {"--in-place asks for it",
        {"--in-place", "-O", "{in}", "{in}/a.bmp", "{in}/b.bmp"},
        nothing,
        0,
        "",
-       true},
+       "ab"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -314,9 +331,9 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
     const Outcome outcome = run(folder, arguments);
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), filled(row.error));
-    EXPECT_EQ(fileBytes(in + "/a.bmp") != a, row.inputsReplaced);
-    EXPECT_EQ(fileBytes(in + "/b.bmp") != b, row.inputsReplaced);
-    if (!row.inputsReplaced) {
+    EXPECT_EQ(fileBytes(in + "/a.bmp") != a, row.replaced.find('a') != std::string::npos);
+    EXPECT_EQ(fileBytes(in + "/b.bmp") != b, row.replaced.find('b') != std::string::npos);
+    if (row.replaced.empty()) {
       EXPECT_EQ(folder.names(), (std::vector<std::string>{"in", "out"}));
     }
   }
