@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <random>
 
 #include "bench/bench_application.h"
@@ -144,11 +145,19 @@ void BM_ViewMetafile_ShowAndScroll(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const int points = static_cast<int>(state.range(2));
+  // 0: each point anywhere in the frame (long strokes); otherwise each point
+  // within this many pixels of the one before (a scribble of many points).
+  const int walk = static_cast<int>(state.range(3));
   std::mt19937 random(1);
-  std::uniform_int_distribution<int> x(0, width - 1), y(0, height - 1);
+  std::uniform_int_distribution<int> x(0, width - 1), y(0, height - 1), step(-walk, walk);
   Fields fields;
   fields.i32s({0, 0, width, height}).u32(static_cast<std::uint32_t>(points));
-  for (int point = 0; point < points; ++point) fields.i16(x(random)).i16(y(random));
+  int atX = width / 2, atY = height / 2;
+  for (int point = 0; point < points; ++point) {
+    atX = walk == 0 ? x(random) : std::clamp(atX + step(random), 0, width - 1);
+    atY = walk == 0 ? y(random) : std::clamp(atY + step(random), 0, height - 1);
+    fields.i16(atX).i16(atY);
+  }
   EmfFile file;
   file.width = width;
   file.height = height;
@@ -173,8 +182,9 @@ void BM_ViewMetafile_ShowAndScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewMetafile_ShowAndScroll)
     ->Name("ViewMetafile/show_and_scroll")
-    ->Args({4000, 3000, 20'000})
-    ->Args({1000, 1000, 150'000})
+    ->Args({4000, 3000, 20'000, 0})
+    ->Args({1000, 1000, 150'000, 0})
+    ->Args({4000, 3000, 2'000'000, 2})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

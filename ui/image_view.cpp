@@ -2,9 +2,52 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <limits>
 #include <new>
 
+#include "picture/limits.h"
+#include "picture/metafile/metafile_player.h"
 #include "ui/picture_renderer.h"
+
+namespace {
+
+// Every tile of a metafile plays the whole file: its records and points are
+// walked again for each tile, while only the tile's pixels are drawn. The
+// side chosen is the one whose tiles cover an area the size of the first
+// one painted (the part of the picture the window shows) for the least
+// counted work: small tiles for a large frame with few figures, one tile
+// for a file of many points, within the tile cache.
+int metafileTileSide(const TMetafile& metafile, const QSize& shown, int smallest,
+                     std::int64_t cacheBytes) {
+  using namespace picture_limits::metafile_work;
+  const double bytes = metafile.bytes ? static_cast<double>(metafile.bytes->size()) : 0;
+  const double perPlay =
+      bytes * kRecordByte + static_cast<double>(metafilePathSize(metafile)) * kPoint;
+  const auto spans = [](int length, int shownLength, int side) {
+    const int tiles = (length + side - 1) / side;
+    return std::min(tiles, (shownLength + side - 1) / side + 1);
+  };
+  int chosen = smallest;
+  double least = std::numeric_limits<double>::infinity();
+  for (int side = smallest;; side *= 2) {
+    const int tileWidth = std::min(side, metafile.width);
+    const int tileHeight = std::min(side, metafile.height);
+    // Half the cache, so that a screen's tiles stay while it scrolls.
+    if (std::int64_t{tileWidth} * tileHeight * 4 > cacheBytes / 2) break;
+    const double tiles = static_cast<double>(spans(metafile.width, shown.width(), side)) *
+                         spans(metafile.height, shown.height(), side);
+    const double work = tiles * (perPlay + double{1} * tileWidth * tileHeight * kFramePixel);
+    if (work < least) {
+      least = work;
+      chosen = side;
+    }
+    if (side >= metafile.width && side >= metafile.height) break;
+  }
+  return chosen;
+}
+
+}  // namespace
 
 TImage::TImage(QWidget* parent, const QPoint& position, PictureSlot& slot)
     : QWidget(parent), m_slot(slot) {
@@ -17,6 +60,7 @@ void TImage::pictureChanged() {
   m_cachedBytes = 0;
   m_shownGraphic = QImage();
   m_graphicReady = false;
+  m_metafileTileSide = 0;
   resize(m_slot.viewWidth(), m_slot.viewHeight());
   update();
 }
@@ -52,7 +96,11 @@ void TImage::paintPicture(QPainter& painter, const QRect& rect) {
   if (const TMetafile* metafile = picture.metafile()) {
     // Drawn onto the window's background colour.
     const QColor background = palette().color(QPalette::Window);
-    paintTiles(painter, QSize(metafile->width, metafile->height), kMetafileTileSide, exposed,
+    if (m_metafileTileSide == 0) {
+      m_metafileTileSide =
+          metafileTileSide(*metafile, exposed.size(), kMetafileTileSide, kCacheBytes);
+    }
+    paintTiles(painter, QSize(metafile->width, metafile->height), m_metafileTileSide, exposed,
                [metafile, background](const QRect& area) {
                  return renderMetafileRegion(*metafile, area, background);
                });

@@ -31,7 +31,8 @@ class TImage : public QWidget {
 
  private:
   static constexpr int kTileSide = 256;
-  // Each metafile tile plays the whole file, so its tiles are larger.
+  // Each metafile tile plays the whole file, so its tiles are larger, and
+  // larger still for a file whose records cost more than its pixels.
   static constexpr int kMetafileTileSide = 1024;
   // Enough for the tiles of a large screen twice over.
   static constexpr std::int64_t kCacheBytes = 96ll << 20;
@@ -54,6 +55,7 @@ class TImage : public QWidget {
   std::list<Tile> m_tiles;  // most recently used first
   std::unordered_map<std::int64_t, std::list<Tile>::iterator> m_tileIndex;
   std::int64_t m_cachedBytes = 0;
-  QImage m_shownGraphic;  // an icon, decoded once per change
+  int m_metafileTileSide = 0;  // chosen at a metafile's first paint
+  QImage m_shownGraphic;       // an icon, decoded once per change
   bool m_graphicReady = false;
 };

@@ -584,7 +584,9 @@ TEST_F(FormTest, DroppedFileIsLoadedAsLoadWould) {
     const bool loaded = row.accepted && row.error == nullptr;
     EXPECT_EQ(!form.i1->Picture().empty(), loaded);
     EXPECT_EQ(!form.imn->Picture().empty(), loaded);  // both reads, as LOAD
-    if (loaded) EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x123456, 0x654321}}));
+    if (loaded) {
+      EXPECT_EQ(pixelsOf(shownBitmap()), (Pixels{{0x123456, 0x654321}}));
+    }
     using Shown = std::vector<std::pair<QString, QString>>;
     const Shown expected = row.error != nullptr ? Shown{{"ui_tests", row.error}} : Shown{};
     EXPECT_EQ(errors, expected);
