@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include "session/commands.h"
+
 namespace {
 
 PictureSlot hiddenSlot(bool read) {
@@ -17,3 +19,27 @@ Session::Session(std::unique_ptr<RandomSource> random, SlotsRead read)
       m_snapshot(hiddenSlot(read.snapshot)),
       m_initial(hiddenSlot(read.initial)),
       m_random(std::move(random)) {}
+
+void Session::load(const std::string& path, LoadReads reads) {
+  switch (reads) {
+    case LoadReads::Twice:
+      loadCommand(pictureSlots(), path);
+      return;
+    case LoadReads::Once:
+      loadOnceCommand(pictureSlots(), path);
+      return;
+  }
+}
+
+bool Session::save(const std::string& name, SaveName naming) {
+  if (m_working.Picture().empty()) return false;
+  switch (naming) {
+    case SaveName::AppendBmp:
+      saveCommand(pictureSlots(), name);
+      break;
+    case SaveName::AsGiven:
+      saveAsGivenCommand(pictureSlots(), name);
+      break;
+  }
+  return true;
+}

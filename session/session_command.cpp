@@ -7,7 +7,7 @@
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
 #include "picture/color_names.h"
-#include "picture/commands.h"
+#include "session/commands.h"
 
 namespace {
 

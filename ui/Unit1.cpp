@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "picture/commands.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "picture/system_colors.h"
@@ -297,12 +296,12 @@ void TForm1::createShortcuts() {
 void TForm1::Button1Click() {
   runCommand([this] {
     if (!OpenPictureDialog1->execute()) return;
-    loadCommand(m_session.pictureSlots(), OpenPictureDialog1->fileName());
+    m_session.load(OpenPictureDialog1->fileName(), Session::LoadReads::Twice);
   });
 }
 
 void TForm1::loadFile(const std::string& path) {
-  runCommand([this, &path] { loadCommand(m_session.pictureSlots(), path); });
+  runCommand([this, &path] { m_session.load(path, Session::LoadReads::Twice); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -323,7 +322,7 @@ void TForm1::Button2Click() { runSessionCommand(CommandId::ScatterPoints, e3); }
 void TForm1::Button3Click() {
   runCommand([this] {
     if (!SavePictureDialog1->execute()) return;
-    saveCommand(m_session.pictureSlots(), SavePictureDialog1->fileName());
+    m_session.save(SavePictureDialog1->fileName(), Session::SaveName::AppendBmp);
   });
 }
 
