@@ -6,6 +6,7 @@
 #include "effects/gauge.h"
 #include "effects/random_source.h"
 #include "picture/picture.h"
+#include "picture/system_colors.h"
 
 // What an effect needs of the picture it works on, from whoever holds it
 // (the session's working and snapshot slots): the view's size, which is the
@@ -25,11 +26,13 @@ class EditedPicture {
 };
 
 // What every effect works on: the picture (shown, edited, with its
-// snapshot), the random source and the gauge.
+// snapshot), the random source, the gauge, and the desktop's colours that
+// system-colour references draw as.
 struct EffectTarget {
   EditedPicture& picture;
   RandomSource& random;
   Gauge& gauge;
+  const SystemColors& systemColors;
 };
 
 // The steps that all effects share. A failure anywhere ends the effect at
@@ -42,6 +45,7 @@ class EffectRun {
   std::int32_t readParameter(std::string_view text);
   void reseed() { m_target.random.reseed(); }
   RandomSource& random() { return m_target.random; }
+  const SystemColors& systemColors() const { return m_target.systemColors; }
 
   // The scan size is the working view's, which is the picture's size, or the
   // last size when the slot is empty.

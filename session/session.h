@@ -8,6 +8,7 @@
 #include "effects/random_source.h"
 #include "picture/color.h"
 #include "picture/picture.h"
+#include "picture/system_colors.h"
 #include "session/commands.h"
 #include "session/picture_slot.h"
 
@@ -43,7 +44,7 @@ class Session {
   PictureSlot& snapshot() { return m_snapshot; }
   PictureSlot& initial() { return m_initial; }
   PictureSlots pictureSlots() { return {m_working, m_snapshot, m_initial}; }
-  EffectTarget effectTarget() { return {m_edited, *m_random, m_gauge}; }
+  EffectTarget effectTarget() { return {m_edited, *m_random, m_gauge, m_systemColors}; }
 
   // How LOAD fills the working and initial slots (the snapshot stays). The
   // window reads the file twice, once for each slot, comparing the second
@@ -63,6 +64,11 @@ class Session {
   void setRandomSource(std::unique_ptr<RandomSource> random) { m_random = std::move(random); }
   Gauge& gauge() { return m_gauge; }
 
+  // What system-colour references draw as: the default table until the
+  // window puts in its desktop's colours.
+  const SystemColors& systemColors() const { return m_systemColors; }
+  SystemColors& systemColors() { return m_systemColors; }
+
   // The frame colour, as the colour list starts: clBlack.
   TColor selectedColor() const { return m_selectedColor; }
   void setSelectedColor(TColor color) { m_selectedColor = color; }
@@ -75,4 +81,5 @@ class Session {
   std::unique_ptr<RandomSource> m_random;
   Gauge m_gauge;
   TColor m_selectedColor = clBlack;
+  SystemColors m_systemColors;
 };
