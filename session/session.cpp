@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include <stdexcept>
+
 #include "session/commands.h"
 
 namespace {
@@ -18,7 +20,14 @@ Session::Session(std::unique_ptr<RandomSource> random, SlotsRead read)
     : m_working(kWorkingViewWidth, kWorkingViewHeight, PictureSlot::Sizing::AutoSize),
       m_snapshot(hiddenSlot(read.snapshot)),
       m_initial(hiddenSlot(read.initial)),
-      m_random(std::move(random)) {}
+      m_random(std::move(random)) {
+  if (m_random == nullptr) throw std::invalid_argument("a session needs a random source");
+}
+
+void Session::setRandomSource(std::unique_ptr<RandomSource> random) {
+  if (random == nullptr) throw std::invalid_argument("a session needs a random source");
+  m_random = std::move(random);
+}
 
 void Session::load(const std::string& path, LoadReads reads) {
   switch (reads) {

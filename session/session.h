@@ -61,7 +61,8 @@ class Session {
   // False, with nothing written, when the working slot is empty.
   bool save(const std::string& name, SaveName naming);
 
-  void setRandomSource(std::unique_ptr<RandomSource> random) { m_random = std::move(random); }
+  // Every effect draws from it, so a session never goes without one.
+  void setRandomSource(std::unique_ptr<RandomSource> random);
   Gauge& gauge() { return m_gauge; }
 
   // What system-colour references draw as: the default table until the
