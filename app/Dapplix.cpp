@@ -48,9 +48,11 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanto.Dapplix"));
   const auto qtTranslations = installQtTranslations(QLocale::system());
   const auto qtSettings = keepQtSettingsForThisRun();
-  // Swatches and pixel writes resolve system colours as this desktop shows them.
-  useDesktopColors(QApplication::palette());
-  TForm1 Form1;
+  // The session outlives the window that shows it. Swatches and pixel
+  // writes resolve system colours as this desktop shows them.
+  Session session;
+  session.systemColors() = desktopColors(QApplication::palette());
+  TForm1 Form1(session);
   Form1.show();
   // Without a window manager nothing else gives the window the keyboard.
   Form1.activateWindow();

@@ -6,7 +6,7 @@
 #include "batch/batch_run.h"
 #include "batch/graphic_drawing.h"
 #include "picture/messages.h"
-#include "picture/picture_file.h"
+#include "session/session.h"
 
 namespace {
 
@@ -37,19 +37,22 @@ TBitmap renderedCopy(const TBitmap& bitmap) {
 
 bool runRender(const RenderRequest& request, std::ostream& errors) {
   try {
-    const TPicture picture = loadPictureFile(request.input);
+    // No command reads the snapshot or initial slot back, so the working
+    // slot alone holds the picture.
+    Session session(std::make_unique<ClockRandomSource>(),
+                    Session::SlotsRead{.snapshot = false, .initial = false});
+    session.load(request.input, Session::LoadReads::Once);
     std::optional<TBitmap> rendered;
-    if (const TBitmap* bitmap = picture.bitmap()) {
+    if (const TBitmap* bitmap = session.working().Picture().bitmap()) {
       rendered = renderedCopy(*bitmap);
     } else {
-      rendered = drawGraphic(picture);
+      rendered = drawGraphic(session.working().Picture());
     }
     if (rendered) {
-      const TPicture written(std::move(*rendered));
-      savePictureFile(written, request.output);
-      if (const std::string note = savedFileNote(written, request.output); !note.empty()) {
-        errors << "dapplix-batch: " << note << '\n';
-      }
+      session.working().assign(TPicture(std::move(*rendered)));
+      session.save(request.output, Session::SaveName::AsGiven);
+      const std::string note = savedFileNote(session.working().Picture(), request.output);
+      if (!note.empty()) errors << "dapplix-batch: " << note << '\n';
     } else {
       errors << "dapplix-batch: this build draws bitmaps only; icons and metafiles need the "
                 "window's build\n";

@@ -69,20 +69,14 @@ PictureOutcome runPicture(const RunRequest& request, StepProgress* progress) {
                                  : std::make_unique<ClockRandomSource>(),
                     read);
     session.gauge().setSink(progress);
-    {
-      // One read fills both slots: the same picture as the window's two
-      // reads give, at half the cost. Nothing else may keep the picture, or
-      // the first effect would copy every row to leave it intact.
-      const TPicture picture = loadPictureFile(request.input);
-      session.working().assign(picture);
-      session.initial().assign(picture);
-    }
+    session.load(request.input, Session::LoadReads::Once);
     for (const StepCall& call : request.steps) {
       if (progress != nullptr) progress->stepStarted(call.command->name);
       call.command->run(session, call.argument);
     }
-    if (session.working().Picture().empty()) return {PictureOutcome::Result::NothingToWrite, {}};
-    savePictureFile(session.working().Picture(), request.output);
+    if (!session.save(request.output, Session::SaveName::AsGiven)) {
+      return {PictureOutcome::Result::NothingToWrite, {}};
+    }
     return {PictureOutcome::Result::Written,
             {},
             savedFileNote(session.working().Picture(), request.output)};

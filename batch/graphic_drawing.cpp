@@ -38,7 +38,7 @@ std::optional<TBitmap> drawGraphic(const TPicture& picture) {
   DrawnImage image;
   // The window's background, as the core resolves the button face. With a
   // size to draw, the module fails only where it gets no image to draw on.
-  if (!draw(picture, system_colors::rgb(0x0F), image)) throw std::bad_alloc();
+  if (!draw(picture, SystemColors::standard().rgb(0x0F), image)) throw std::bad_alloc();
 
   const auto stride =
       static_cast<std::size_t>(TBitmap::rowStride(static_cast<std::uint64_t>(image.width), 24));

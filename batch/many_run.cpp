@@ -182,7 +182,7 @@ std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name) {
 }
 
 RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position) {
-  const std::string& input = request.inputs[position];
+  const std::string& input = request.inputs.at(position);
   const std::string name = std::filesystem::path(input).filename().string();
   RunRequest run;
   run.input = input;
@@ -193,7 +193,9 @@ RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position) {
 }
 
 unsigned workerCount(const ManyRunRequest& request) {
-  const unsigned wanted = request.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  // --jobs 0 is refused on the command line; a caller that passes it still
+  // gets one worker, or nothing would take the pictures.
+  const unsigned wanted = std::max(1u, request.jobs.value_or(std::thread::hardware_concurrency()));
   return static_cast<unsigned>(std::min<std::size_t>(wanted, request.inputs.size()));
 }
 

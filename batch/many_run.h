@@ -18,8 +18,8 @@ std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name);
 // under its input's file name, with its own seed.
 RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position);
 
-// How many pictures run at once: --jobs, or else the machine's cores, and
-// never more than there are pictures.
+// How many pictures run at once: --jobs, or else the machine's cores, at
+// least one, and never more than there are pictures.
 unsigned workerCount(const ManyRunRequest& request);
 
 // Runs every picture, each on a session of its own, several at once. A

@@ -51,7 +51,8 @@ class PaintCounter : public QObject {
 
 void repaintAfterCommand(benchmark::State& state, TBitmap picture) {
   benchApplication();
-  TForm1 form;
+  Session session;
+  TForm1 form(session);
   form.i1->slot().assign(TPicture(std::move(picture)));
   form.i1->pictureChanged();
   showDesktopSized(form);
@@ -115,7 +116,8 @@ BENCHMARK_CAPTURE(BM_ViewRepaint, 4000x3000_32bit, 32)
 // pixels: each step paints the strip that comes into view.
 void BM_ViewScroll_20000x15000(benchmark::State& state) {
   benchApplication();
-  TForm1 form;
+  Session session;
+  TForm1 form(session);
   form.i1->slot().assign(TPicture(stripedPicture(20000, 15000)));
   form.i1->pictureChanged();
   showDesktopSized(form);
@@ -164,7 +166,8 @@ void BM_ViewMetafile_ShowAndScroll(benchmark::State& state) {
   file.records = {emfRecord(87, fields)};  // EMR_POLYLINE16
   const TPicture metafile(
       readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes())));
-  TForm1 form;
+  Session session;
+  TForm1 form(session);
   form.i1->slot().assign(metafile);
   form.imn->slot().assign(metafile);
   showDesktopSized(form);

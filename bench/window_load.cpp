@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
 
-  TForm1 form;
+  Session session;
+  TForm1 form(session);
   form.setErrorPresenter([](const QString& title, const QString& text) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
     failed = true;

@@ -6,14 +6,33 @@
 #include "effects/gauge.h"
 #include "effects/random_source.h"
 #include "picture/picture.h"
+#include "picture/system_colors.h"
 
-// What every effect works on: the working slot (shown, edited), the snapshot
-// slot (one level of step back), the random source and the gauge.
+// What an effect needs of the picture it works on, from whoever holds it
+// (the session's working and snapshot slots): the view's size, which is the
+// scan size, edit access to the bitmap, and a copy kept for one level of
+// step back. An effect calls each of these once, never per pixel.
+class EditedPicture {
+ public:
+  virtual ~EditedPicture() = default;
+  virtual const TPicture& Picture() const = 0;
+  // The picture's size, or the last size when it is empty.
+  virtual int viewWidth() const = 0;
+  virtual int viewHeight() const = 0;
+  // An empty picture first becomes a white bitmap of the view's size; an
+  // icon or metafile fails with kNotABitmap.
+  virtual TBitmap& editAccess() = 0;
+  virtual void takeSnapshot() = 0;
+};
+
+// What every effect works on: the picture (shown, edited, with its
+// snapshot), the random source, the gauge, and the desktop's colours that
+// system-colour references draw as.
 struct EffectTarget {
-  PictureSlot& working;
-  PictureSlot& snapshot;
+  EditedPicture& picture;
   RandomSource& random;
   Gauge& gauge;
+  const SystemColors& systemColors;
 };
 
 // The steps that all effects share. A failure anywhere ends the effect at
@@ -22,15 +41,16 @@ class EffectRun {
  public:
   explicit EffectRun(const EffectTarget& target) : m_target(target) {}
 
-  void takeSnapshot() { m_target.snapshot.assign(m_target.working); }
+  void takeSnapshot() { m_target.picture.takeSnapshot(); }
   std::int32_t readParameter(std::string_view text);
   void reseed() { m_target.random.reseed(); }
   RandomSource& random() { return m_target.random; }
+  const SystemColors& systemColors() const { return m_target.systemColors; }
 
   // The scan size is the working view's, which is the picture's size, or the
   // last size when the slot is empty.
-  int scanWidth() const { return m_target.working.viewWidth(); }
-  int scanHeight() const { return m_target.working.viewHeight(); }
+  int scanWidth() const { return m_target.picture.viewWidth(); }
+  int scanHeight() const { return m_target.picture.viewHeight(); }
 
   // Starts counting positions; the gauge steps once every positions / 100.
   // With fewer than 100 positions that interval is 0, and the gauge does not
@@ -57,7 +77,7 @@ class EffectRun {
   TBitmap& bitmapForScan();
   // The working bitmap for a pixel operation before any tick; an empty slot
   // gets a white one, and an icon or metafile fails here.
-  TBitmap& editAccess() { return m_target.working.editAccess(); }
+  TBitmap& editAccess() { return m_target.picture.editAccess(); }
   void finish() {
     m_target.gauge.setProgress(100);
     m_target.gauge.setProgress(0);

@@ -12,6 +12,10 @@ void drawWalks(Access pixels, EffectRun& run, TColor color, std::int32_t range, 
                int height) {
   const std::int32_t half = range / 2;
   std::array<std::int32_t, 2 * kWalkSteps> draws;
+  // A system colour is looked up at each dot, so that it draws as the
+  // desktop has it at that moment.
+  const SystemColors& systemColors = run.systemColors();
+  const bool lookedUp = isSystemColor(color);
   // The start point itself gets no dot.
   const auto walk = [&](std::int32_t x, std::int32_t y) {
     run.tick();
@@ -20,7 +24,7 @@ void drawWalks(Access pixels, EffectRun& run, TColor color, std::int32_t range, 
       // The first draw moves the row, the second the column.
       y = wrappingAdd(y, wrappingSub(draws[2 * step], half));
       x = wrappingAdd(x, wrappingSub(draws[2 * step + 1], half));
-      pixels.write(x, y, color);
+      pixels.write(x, y, lookedUp ? systemColors.resolve(color) : color);
     }
   };
   // Row H and column W lie just outside, so the bottom and right walks start

@@ -60,6 +60,10 @@ void TBitmap::setPixel(int x, int y, TColor color) {
   withPixelAccess([&](auto& access) { access.write(x, y, color); });
 }
 
+void TBitmap::setPixel(int x, int y, TColor color, const SystemColors& colors) {
+  setPixel(x, y, colors.resolve(color));
+}
+
 void TBitmap::prepareForWrite() {
   if (m_rows.use_count() > 1) {
     // Made without initialising its elements and filled in one copy: a

@@ -60,8 +60,10 @@ class TBitmap {
   // The RGB of (x, y), or kNoColor outside the picture.
   TColor pixel(int x, int y) const;
   // Stores the nearest colour the depth can hold; negative colours are
-  // system-colour references, resolved now. Outside the picture: ignored.
+  // system-colour references, resolved now in `colors` (the default table
+  // when none is given). Outside the picture: ignored.
   void setPixel(int x, int y, TColor color);
+  void setPixel(int x, int y, TColor color, const SystemColors& colors);
 
   // The bytes of the run-length-encoded file this bitmap was read from, kept
   // so that saving before any edit writes the file unchanged. Null otherwise.
@@ -144,10 +146,14 @@ class PixelAccess {
     if (!contains(x, y)) return kNoColor;
     return m_codec.read(rowAt(y), x);
   }
+  // A system-colour reference that the caller has not resolved in a table
+  // of its own draws as the default table has it; the no-colour value that
+  // a read outside gives draws black.
   void write(int x, int y, TColor color) {
     if (!contains(x, y)) return;
     prepareWrites();
-    m_codec.write(rowAt(y), x, resolveColor(color));
+    if (isSystemColor(color)) color = SystemColors::standard().rgb(color & 0xFF);
+    m_codec.write(rowAt(y), x, color);
   }
 
   // Gives the bitmap rows of its own now rather than at the first write, for

@@ -23,6 +23,10 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 inline std::string notAnIntegerMessage(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid integer value";
 }
+inline std::string unknownColorMessage(std::string_view name) {
+  return "'" + std::string(name) +
+         "' is not a colour list name such as clRed or clBtnFace, nor a colour value $00BBGGRR";
+}
 inline std::string unknownExtensionMessage(std::string_view extension) {
   return "Unknown picture file extension (." + std::string(extension) + ")";
 }

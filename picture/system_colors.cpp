@@ -1,10 +1,9 @@
 #include "picture/system_colors.h"
 
-namespace system_colors {
 namespace {
 
 // A light desktop theme's colours, used until the window reads the desktop's.
-constexpr std::array<TColor, kCount> kDefaults = {
+constexpr std::array<TColor, SystemColors::kCount> kDefaults = {
     rgbColor(0xC8, 0xC8, 0xC8),  // 0x00 scroll bar
     rgbColor(0x00, 0x00, 0x00),  // 0x01 background (desktop)
     rgbColor(0x99, 0xB4, 0xD1),  // 0x02 active caption
@@ -38,18 +37,15 @@ constexpr std::array<TColor, kCount> kDefaults = {
     rgbColor(0xF0, 0xF0, 0xF0),  // 0x1E menu bar
 };
 
-std::array<TColor, kCount> table = kDefaults;
-
 }  // namespace
 
-TColor rgb(int number) { return number >= 0 && number < kCount ? table[number] : clBlack; }
-
-void set(int number, TColor rgb) {
-  if (number >= 0 && number < kCount) table[number] = rgb & 0xFFFFFF;
+void SystemColors::set(int number, TColor rgb) {
+  if (number >= 0 && number < kCount) m_table[static_cast<std::size_t>(number)] = rgb & 0xFFFFFF;
 }
 
-void restoreDefaults() { table = kDefaults; }
+const std::array<TColor, SystemColors::kCount>& SystemColors::defaults() { return kDefaults; }
 
-const std::array<TColor, kCount>& defaults() { return kDefaults; }
-
-}  // namespace system_colors
+const SystemColors& SystemColors::standard() {
+  static const SystemColors table;
+  return table;
+}

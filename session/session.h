@@ -1,13 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "effects/effect_run.h"
 #include "effects/gauge.h"
 #include "effects/random_source.h"
 #include "picture/color.h"
-#include "picture/commands.h"
 #include "picture/picture.h"
+#include "picture/system_colors.h"
+#include "session/commands.h"
+#include "session/picture_slot.h"
 
 // What the commands work on, held once for both faces: the three slots with
 // the window's view sizes, the random source, the gauge and the colour
@@ -33,15 +36,39 @@ class Session {
   Session();
   explicit Session(std::unique_ptr<RandomSource> random,
                    SlotsRead read = {.snapshot = true, .initial = true});
+  // Views and effect targets hold on to the slots.
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   PictureSlot& working() { return m_working; }
   PictureSlot& snapshot() { return m_snapshot; }
   PictureSlot& initial() { return m_initial; }
   PictureSlots pictureSlots() { return {m_working, m_snapshot, m_initial}; }
-  EffectTarget effectTarget() { return {m_working, m_snapshot, *m_random, m_gauge}; }
+  EffectTarget effectTarget() { return {m_edited, *m_random, m_gauge, m_systemColors}; }
 
-  void setRandomSource(std::unique_ptr<RandomSource> random) { m_random = std::move(random); }
+  // How LOAD fills the working and initial slots (the snapshot stays). The
+  // window reads the file twice, once for each slot, comparing the second
+  // read with the first; dapplix-batch reads once and fills both slots from
+  // that read: the same picture at half the cost. A failed read changes no
+  // slot.
+  enum class LoadReads { Twice, Once };
+  void load(const std::string& path, LoadReads reads);
+
+  // How SAVE names the file the working picture is written to: the window
+  // appends ".bmp", always ("photo.bmp" becomes "photo.bmp.bmp"), and
+  // dapplix-batch writes the name it is given.
+  enum class SaveName { AppendBmp, AsGiven };
+  // False, with nothing written, when the working slot is empty.
+  bool save(const std::string& name, SaveName naming);
+
+  // Every effect draws from it, so a session never goes without one.
+  void setRandomSource(std::unique_ptr<RandomSource> random);
   Gauge& gauge() { return m_gauge; }
+
+  // What system-colour references draw as: the default table until the
+  // window puts in its desktop's colours.
+  const SystemColors& systemColors() const { return m_systemColors; }
+  SystemColors& systemColors() { return m_systemColors; }
 
   // The frame colour, as the colour list starts: clBlack.
   TColor selectedColor() const { return m_selectedColor; }
@@ -51,7 +78,9 @@ class Session {
   PictureSlot m_working;
   PictureSlot m_snapshot;
   PictureSlot m_initial;
+  EditedSlot m_edited{m_working, m_snapshot};
   std::unique_ptr<RandomSource> m_random;
   Gauge m_gauge;
   TColor m_selectedColor = clBlack;
+  SystemColors m_systemColors;
 };

@@ -7,7 +7,8 @@
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
 #include "picture/color_names.h"
-#include "picture/commands.h"
+#include "picture/messages.h"
+#include "session/commands.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ constexpr SessionCommand kCommands[] = {
     {CommandId::FrameColor, "colour", CommandArgument::ColorName,
      "the frame colour for the --frame steps after it (clBlack at start)", kReadsNone,
      [](Session& session, std::string_view name) {
-       session.setSelectedColor(parseColorArgument(name).value());
+       const std::optional<TColor> color = parseColorArgument(name);
+       if (!color) throw CommandError(unknownColorMessage(name));
+       session.setSelectedColor(*color);
      }},
     {CommandId::StepBack,
      "step-back",

@@ -17,9 +17,9 @@ enum class CommandArgument {
 
 // One command on a session. The window's buttons and dapplix-batch's steps
 // both run these; each face gives the argument its own way (the window from
-// an edit field, the tool from its command line). LOAD and SAVE stay with
-// the faces, whose files differ: the window reads twice through a dialog
-// and appends ".bmp", the tool reads once and writes the name it is given.
+// an edit field, the tool from its command line). LOAD and SAVE are the
+// session's too (Session::load, Session::save), with each face's own way of
+// reading and naming its files.
 struct SessionCommand {
   CommandId id;
   std::string_view name;  // the tool's option is "--" + name; also its progress label

@@ -18,10 +18,8 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "picture/commands.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
-#include "picture/system_colors.h"
 #include "picture/temporary_name.h"
 #include "ui/program_icon.h"
 #include "ui/window_manager.h"
@@ -139,8 +137,9 @@ std::optional<std::string> droppedFile(const QMimeData* data) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(Session& session, QWidget* parent)
     : QWidget(parent),
+      m_session(session),
       m_presentError(modalErrorPresenter(this)),
       m_errorTitle(QString::fromStdString(
           applicationTitle(QCoreApplication::applicationFilePath().toStdString()))) {
@@ -153,7 +152,7 @@ TForm1::TForm1(QWidget* parent)
   // The window's background is the button face as the colour list and pixel
   // writes resolve it; icons are drawn over it.
   QPalette colors = palette();
-  const TColor face = resolveColor(systemColor(0x0F));
+  const TColor face = m_session.systemColors().resolve(systemColor(0x0F));
   colors.setColor(QPalette::Window, QColor(redOf(face), greenOf(face), blueOf(face)));
   setPalette(colors);
   move(190, 97);
@@ -167,18 +166,15 @@ TForm1::TForm1(QWidget* parent)
   setWindowState(Qt::WindowMaximized);
 }
 
-// The views show the session's slots and gauge, so they go first.
-TForm1::~TForm1() { delete m_scrollArea; }
-
 void TForm1::createControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_scrollArea = new QScrollArea(this);
-  m_scrollArea->setFrameShape(QFrame::NoFrame);
-  m_scrollArea->setFocusPolicy(Qt::NoFocus);
-  m_scrollArea->setWidgetResizable(true);
-  layout->addWidget(m_scrollArea);
-  auto* client = new ScrolledClient(m_scrollArea);
+  auto* scrollArea = new QScrollArea(this);
+  scrollArea->setFrameShape(QFrame::NoFrame);
+  scrollArea->setFocusPolicy(Qt::NoFocus);
+  scrollArea->setWidgetResizable(true);
+  layout->addWidget(scrollArea);
+  auto* client = new ScrolledClient(scrollArea);
   m_client = client;
 
   i1 = new TImage(m_client, {0, 65}, m_session.working());
@@ -231,7 +227,7 @@ void TForm1::createControls() {
   Bevel3 = bevel("Bevel3", {418, 0, 9, 40});
   Button5 = button("Button5", {426, 0, 75, 42}, "рамка");
   StaticText1 = label("StaticText1", {505, 2, 64, 17}, "Цвет рамки");
-  cb1 = named(new TColorBox(Panel1, {}), "cb1", {586, -1, 103, 22});
+  cb1 = named(new TColorBox(Panel1, {}, m_session.systemColors()), "cb1", {586, -1, 103, 22});
   m_session.setSelectedColor(cb1->Selected());
   QObject::connect(cb1, &QComboBox::currentIndexChanged, cb1,
                    [this] { m_session.setSelectedColor(cb1->Selected()); });
@@ -259,7 +255,7 @@ void TForm1::createControls() {
   // The picture's top row lies under the toolbar's lower edge.
   Panel1->raise();
   client->arrange(panel, i1);
-  m_scrollArea->setWidget(m_client);
+  scrollArea->setWidget(m_client);
 
   const auto handle = [](QPushButton* control, auto handler) {
     QObject::connect(control, &QPushButton::clicked, control, handler);
@@ -297,12 +293,12 @@ void TForm1::createShortcuts() {
 void TForm1::Button1Click() {
   runCommand([this] {
     if (!OpenPictureDialog1->execute()) return;
-    loadCommand(m_session.pictureSlots(), OpenPictureDialog1->fileName());
+    m_session.load(OpenPictureDialog1->fileName(), Session::LoadReads::Twice);
   });
 }
 
 void TForm1::loadFile(const std::string& path) {
-  runCommand([this, &path] { loadCommand(m_session.pictureSlots(), path); });
+  runCommand([this, &path] { m_session.load(path, Session::LoadReads::Twice); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -323,7 +319,7 @@ void TForm1::Button2Click() { runSessionCommand(CommandId::ScatterPoints, e3); }
 void TForm1::Button3Click() {
   runCommand([this] {
     if (!SavePictureDialog1->execute()) return;
-    saveCommand(m_session.pictureSlots(), SavePictureDialog1->fileName());
+    m_session.save(SavePictureDialog1->fileName(), Session::SaveName::AppendBmp);
   });
 }
 

@@ -20,17 +20,18 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 
 // The program's one window: a toolbar of commands over the picture view,
 // scrolled together. Every command is one click handler and runs to its end
 // before the next event; a failure is shown in a message box, and whatever
-// the command did before it stays done. The commands work on the window's
-// session, whose slots and gauge the views show.
+// the command did before it stays done. The commands, LOAD and SAVE among
+// them, go through the session the window is given, whose slots and gauge
+// the views show.
 class TForm1 : public QWidget {
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  // The window shows and changes `session`, which its owner keeps for longer
+  // than the window: the views hold on to its slots and gauge until they go.
+  explicit TForm1(Session& session, QWidget* parent = nullptr);
 
   QFrame* Panel1;
   QPushButton* Button1;
@@ -89,8 +90,7 @@ class TForm1 : public QWidget {
   // Runs the session's command `id`, with the text of `field` as its argument.
   void runSessionCommand(CommandId id, const QLineEdit* field = nullptr);
 
-  Session m_session;
-  QScrollArea* m_scrollArea;
+  Session& m_session;
   QWidget* m_client;
   ErrorPresenter m_presentError;
   QString m_errorTitle;

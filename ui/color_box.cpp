@@ -5,12 +5,10 @@
 #include <QPixmap>
 
 #include "picture/color_names.h"
-#include "picture/system_colors.h"
 
 namespace {
 
-QIcon swatch(TColor color, const QSize& size) {
-  const TColor rgb = resolveColor(color);
+QIcon swatch(TColor rgb, const QSize& size) {
   QPixmap pixmap(size);
   pixmap.fill(QColor(redOf(rgb), greenOf(rgb), blueOf(rgb)));
   QPainter painter(&pixmap);
@@ -21,12 +19,13 @@ QIcon swatch(TColor color, const QSize& size) {
 
 }  // namespace
 
-TColorBox::TColorBox(QWidget* parent, const QRect& geometry) : QComboBox(parent) {
+TColorBox::TColorBox(QWidget* parent, const QRect& geometry, const SystemColors& colors)
+    : QComboBox(parent) {
   setGeometry(geometry);
   const QSize swatchSize(16, 12);
   setIconSize(swatchSize);
   for (const NamedColor& entry : kColorList) {
-    addItem(swatch(entry.value, swatchSize),
+    addItem(swatch(colors.resolve(entry.value), swatchSize),
             QString::fromUtf8(entry.name.data(), entry.name.size()), entry.value);
   }
   setCurrentIndex(findText(QStringLiteral("clBlack")));

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "picture/picture.h"
+#include "session/picture_slot.h"
 
 // An image view showing a picture slot that its owner keeps (the window's
 // session), and which must outlive it. It paints only what is exposed,

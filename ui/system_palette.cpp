@@ -2,8 +2,6 @@
 
 #include <QPalette>
 
-#include "picture/system_colors.h"
-
 namespace {
 
 struct RoleColor {
@@ -37,11 +35,13 @@ constexpr RoleColor kRoles[] = {
 
 }  // namespace
 
-void useDesktopColors(const QPalette& palette) {
+SystemColors desktopColors(const QPalette& palette) {
+  SystemColors colors;
   for (const RoleColor& entry : kRoles) {
     const QColor color = palette.color(entry.group, entry.role);
-    system_colors::set(entry.number, rgbColor(static_cast<std::uint8_t>(color.red()),
-                                              static_cast<std::uint8_t>(color.green()),
-                                              static_cast<std::uint8_t>(color.blue())));
+    colors.set(entry.number, rgbColor(static_cast<std::uint8_t>(color.red()),
+                                      static_cast<std::uint8_t>(color.green()),
+                                      static_cast<std::uint8_t>(color.blue())));
   }
+  return colors;
 }

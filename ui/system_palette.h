@@ -1,8 +1,11 @@
 #pragma once
 
+#include "picture/system_colors.h"
+
 class QPalette;
 
-// Puts the palette's colours into the core's system-colour table for the
-// roles the palette has; the others keep the core's defaults. Called once at
-// start-up, before any swatch is drawn or pixel written.
-void useDesktopColors(const QPalette& palette);
+// The system colours of a desktop with this palette: the palette's colours
+// for the roles it has, the default table's for the others. The window's
+// session takes them at start-up, before any swatch is drawn or pixel
+// written.
+SystemColors desktopColors(const QPalette& palette);

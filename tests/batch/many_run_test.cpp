@@ -11,7 +11,9 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <sstream>
 
+#include "picture/picture_file.h"
 #include "tests/support/batch_tool.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/temp_folder.h"
@@ -164,6 +166,32 @@ TEST(ManyRunTest, AListThatNamesNothingRunsNoPicture) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// Called in-process, as well as through the tool: no inputs return at once,
+// and a request for no workers still runs its pictures.
+TEST(ManyRunTest, RunsFromItsOwnRequestWithoutTheCommandLinesChecks) {
+  TempFolder folder;
+  const std::string out = folder.path("out");
+  std::filesystem::create_directory(out);
+  std::ostringstream errors;
+  ManyRunRequest request;
+  request.folder = out;
+  EXPECT_TRUE(runMany(request, errors, false));
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+
+  BmpBuilder picture;
+  picture.width = 1;
+  picture.height = 1;
+  picture.pixels = {0, 0, 0xFF, 0};
+  request.inputs = {folder.write("in.bmp", picture.bytes())};
+  request.jobs = 0u;
+  EXPECT_EQ(workerCount(request), 1u);
+  EXPECT_TRUE(runMany(request, errors, false));
+  EXPECT_EQ(errors.str(), "");
+  const TPicture written = loadPictureFile(folder.path("out/in.bmp"));
+  EXPECT_EQ(written.bitmap()->pixel(0, 0), rgbColor(0xFF, 0, 0));
 }
 
 // Each failed picture gives the message a run of its own gives, after its

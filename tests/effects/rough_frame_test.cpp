@@ -150,16 +150,18 @@ TEST(RoughFrameTest, MatchesThePlainAlgorithmAtEveryDepthAndWidth) {
 // desktop's colour at each step shows which dots came after it.
 TEST(RoughFrameTest, ASystemColourIsLookedUpAtEveryDot) {
   struct RecolouringSink : ProgressSink {
+    explicit RecolouringSink(SystemColors& colors) : colors(colors) {}
     void progressChanged(int progress) override {
-      system_colors::set(0x0F, rgbColor(static_cast<std::uint8_t>(progress), 0, 0));
+      colors.set(0x0F, rgbColor(static_cast<std::uint8_t>(progress), 0, 0));
     }
-  } sink;
+    SystemColors& colors;
+  };
   EffectFixture fixture([](std::int32_t, std::int64_t) { return 0; });  // A = 0: no moves
+  RecolouringSink sink(fixture.session.systemColors());
   fixture.gauge.setSink(&sink);
   fixture.working.assign(TPicture(TBitmap::blank(30, 20)));  // 100 walks: a step each
 
   roughFrame(fixture.target(), systemColor(0x0F), "0");
-  system_colors::restoreDefaults();
 
   const TBitmap& result = fixture.picture();
   EXPECT_EQ(result.pixel(1, 0), rgbColor(1, 0, 0));  // top walk 1: the gauge's first step

@@ -48,7 +48,7 @@ TEST(BitmapPixelTest, WritesOutsideThePictureChangeNothing) {
 }
 
 TEST(BitmapPixelTest, NegativeColoursDrawTheDesktopsColourOrBlack) {
-  system_colors::restoreDefaults();
+  const SystemColors& defaults = SystemColors::standard();
   struct Case {
     const char* name;
     TColor written;
@@ -56,11 +56,10 @@ TEST(BitmapPixelTest, NegativeColoursDrawTheDesktopsColourOrBlack) {
   };
   const Case cases[] = {
       {"no colour draws black", kNoColor, clBlack},
-      {"button face", systemColor(0x0F), system_colors::rgb(0x0F)},
-      {"window", systemColor(0x05), system_colors::rgb(0x05)},
+      {"button face", systemColor(0x0F), defaults.rgb(0x0F)},
+      {"window", systemColor(0x05), defaults.rgb(0x05)},
       {"number without a colour", systemColor(0x40), clBlack},
-      {"any negative value uses its low byte", static_cast<TColor>(0x8000000F),
-       system_colors::rgb(0x0F)},
+      {"any negative value uses its low byte", static_cast<TColor>(0x8000000F), defaults.rgb(0x0F)},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -68,16 +67,16 @@ TEST(BitmapPixelTest, NegativeColoursDrawTheDesktopsColourOrBlack) {
     bitmap.setPixel(1, 0, row.written);
     EXPECT_EQ(bitmap.pixel(1, 0), row.expected);
   }
-  EXPECT_NE(system_colors::rgb(0x0F), clBlack);
+  EXPECT_NE(defaults.rgb(0x0F), clBlack);
 }
 
 TEST(BitmapPixelTest, SystemColoursResolveWhenWritten) {
   TBitmap bitmap = twoByTwo();
-  system_colors::set(0x0F, rgbColor(1, 2, 3));
-  bitmap.setPixel(0, 0, systemColor(0x0F));
-  system_colors::set(0x0F, rgbColor(4, 5, 6));
-  bitmap.setPixel(1, 0, systemColor(0x0F));
-  system_colors::restoreDefaults();
+  SystemColors colors;
+  colors.set(0x0F, rgbColor(1, 2, 3));
+  bitmap.setPixel(0, 0, systemColor(0x0F), colors);
+  colors.set(0x0F, rgbColor(4, 5, 6));
+  bitmap.setPixel(1, 0, systemColor(0x0F), colors);
   EXPECT_EQ(bitmap.pixel(0, 0), rgbColor(1, 2, 3));
   EXPECT_EQ(bitmap.pixel(1, 0), rgbColor(4, 5, 6));
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "picture/bmp_writer.h"
-#include "picture/commands.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
+#include "session/commands.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/load_failure.h"

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "picture/commands.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
+#include "session/commands.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/checksum.h"

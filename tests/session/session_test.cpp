@@ -7,6 +7,7 @@
 #include "effects/lines.h"
 #include "effects/rough_frame.h"
 #include "effects/scatter_points.h"
+#include "picture/messages.h"
 #include "session/session_command.h"
 #include "tests/support/bitmaps.h"
 
@@ -141,11 +142,31 @@ TEST(SessionCommandTest, TheColourCommandSetsTheSessionsColour) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(parseColorArgument(row.text), row.color);
-    if (!row.color) continue;
     Session session;
+    session.setSelectedColor(0x00FF00);
+    if (!row.color) {
+      // A caller that did not check the name first gets a message, and the
+      // colour stays.
+      try {
+        command.run(session, row.text);
+        ADD_FAILURE() << "an unknown colour was taken";
+      } catch (const CommandError& error) {
+        EXPECT_EQ(error.what(), "'" + std::string(row.text) +
+                                    "' is not a colour list name such as clRed or clBtnFace, "
+                                    "nor a colour value $00BBGGRR");
+      }
+      EXPECT_EQ(session.selectedColor(), 0x00FF00);
+      continue;
+    }
     command.run(session, row.text);
     EXPECT_EQ(session.selectedColor(), *row.color);
   }
+}
+
+TEST(SessionTest, RefusesToGoWithoutARandomSource) {
+  EXPECT_THROW(Session(nullptr), std::invalid_argument);
+  Session session;
+  EXPECT_THROW(session.setRandomSource(nullptr), std::invalid_argument);
 }
 
 TEST(SessionCommandTest, CommandsAreFoundByIdAndByName) {

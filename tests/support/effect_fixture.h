@@ -4,6 +4,7 @@
 
 #include "effects/effect_run.h"
 #include "picture/picture.h"
+#include "session/picture_slot.h"
 #include "session/session.h"
 #include "tests/support/recording_progress_sink.h"
 #include "tests/support/scripted_random_source.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/commands.h"
 #include "picture/messages.h"
+#include "session/commands.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/temp_folder.h"

@@ -96,7 +96,8 @@ class FormTest : public testing::Test {
   QScrollArea* scrollArea() { return form.findChild<QScrollArea*>(); }
   const TBitmap& shownBitmap() { return *form.i1->Picture().bitmap(); }
 
-  TForm1 form;
+  Session session;
+  TForm1 form{session};
   ScriptedRandomSource* random = nullptr;
   std::vector<std::pair<QString, QString>> errors;
 };

@@ -15,9 +15,9 @@ QRgb swatchCenter(const TColorBox& box, int index) {
 }
 
 TEST(ColorBoxTest, ListsEveryColorWithItsValueAndSwatch) {
-  system_colors::set(0x0F, rgbColor(0x12, 0x34, 0x56));
-  TColorBox box(nullptr, QRect(0, 0, 103, 22));
-  system_colors::restoreDefaults();
+  SystemColors colors;
+  colors.set(0x0F, rgbColor(0x12, 0x34, 0x56));
+  TColorBox box(nullptr, QRect(0, 0, 103, 22), colors);
 
   ASSERT_EQ(box.count(), 50);
   for (int index = 0; index < box.count(); ++index) {

@@ -1,4 +1,4 @@
-#include "picture/commands.h"
+#include "session/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +206,59 @@ TEST(SaveCommandTest, AnEffectOnAnEmptySlotSavesTheWhiteBitmapOfTheViewsSize) {
   EXPECT_EQ(saved.bitsPerPixel(), TBitmap::kDisplayBitsPerPixel);
   EXPECT_EQ(saved.pixel(0, 0), kRed);
   EXPECT_EQ(saved.pixel(24, 23), clWhite);
+}
+
+// Both faces load and save through the session, each with its own reads
+// and names: the window reads twice and appends ".bmp", the batch tool reads
+// once and writes the name it is given.
+TEST(SessionFilesTest, LoadReadsOnceOrTwiceAndLeavesTheSnapshot) {
+  TempFolder folder;
+  const std::string path = folder.write("photo.bmp", bmpOfSize(3, 2, kRed));
+  for (const Session::LoadReads reads : {Session::LoadReads::Twice, Session::LoadReads::Once}) {
+    SCOPED_TRACE(reads == Session::LoadReads::Twice ? "twice" : "once");
+    Window window;
+    window.snapshot.assign(TPicture(makeRgbBitmap({{kBlue}})));
+    window.session.load(path, reads);
+    const TBitmap& working = *window.working.Picture().bitmap();
+    EXPECT_EQ(working.pixel(2, 1), kRed);
+    EXPECT_EQ(window.working.viewWidth(), 3);
+    EXPECT_TRUE(window.initial.Picture().bitmap()->sharesRowsWith(working));
+    EXPECT_EQ(window.snapshot.Picture().bitmap()->pixel(0, 0), kBlue);
+
+    // A failed read changes no slot.
+    EXPECT_THROW(window.session.load(folder.path("missing.bmp"), reads), CommandError);
+    EXPECT_EQ(window.working.Picture().bitmap(), &working);
+    EXPECT_TRUE(window.initial.Picture().bitmap()->sharesRowsWith(working));
+  }
+}
+
+// The batch tool's session keeps only the slots its steps read back.
+TEST(SessionFilesTest, LoadOnceFillsOnlyTheSlotsThatAreRead) {
+  TempFolder folder;
+  const std::string path = folder.write("photo.bmp", bmpOfSize(2, 2, kRed));
+  Session session(std::make_unique<ClockRandomSource>(), {.snapshot = false, .initial = false});
+  session.load(path, Session::LoadReads::Once);
+  EXPECT_EQ(session.working().Picture().bitmap()->pixel(1, 1), kRed);
+  EXPECT_TRUE(session.initial().Picture().empty());
+}
+
+TEST(SessionFilesTest, SaveAppendsBmpForTheWindowAndWritesTheGivenNameForTheTool) {
+  TempFolder folder;
+  Window window;
+  EXPECT_FALSE(window.session.save(folder.path("empty"), Session::SaveName::AppendBmp));
+  EXPECT_FALSE(window.session.save(folder.path("empty"), Session::SaveName::AsGiven));
+  EXPECT_TRUE(folder.names().empty());
+
+  window.working.assign(TPicture(makeRgbBitmap({{kRed, kBlue}})));
+  EXPECT_TRUE(window.session.save(folder.path("window.bmp"), Session::SaveName::AppendBmp));
+  EXPECT_TRUE(window.session.save(folder.path("tool.bmp"), Session::SaveName::AsGiven));
+  EXPECT_TRUE(window.session.save(folder.path("tool"), Session::SaveName::AsGiven));
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"tool", "tool.bmp", "window.bmp.bmp"}));
+  for (const char* name : {"tool", "tool.bmp", "window.bmp.bmp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(pixelsOf(readBmp(fileBytes(folder.path(name)))),
+              pixelsOf(*window.working.Picture().bitmap()));
+  }
 }
 
 TEST(HistoryCommandTest, StepBackAndInitialImageCopyTheirSlotEvenWhenEmpty) {

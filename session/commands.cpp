@@ -1,4 +1,4 @@
-#include "picture/commands.h"
+#include "session/commands.h"
 
 #include "picture/picture_file.h"
 
@@ -12,9 +12,20 @@ void loadCommand(const PictureSlots& slots, const std::string& path, const ReadA
   slots.initial.assign(readAgain(path, first));
 }
 
+void loadOnceCommand(const PictureSlots& slots, const std::string& path) {
+  const TPicture picture = loadPictureFile(path);
+  slots.working.assign(picture);
+  slots.initial.assign(picture);
+}
+
 void saveCommand(const PictureSlots& slots, const std::string& name) {
   if (slots.working.Picture().empty()) return;
   savePictureFile(slots.working.Picture(), name + ".bmp");
+}
+
+void saveAsGivenCommand(const PictureSlots& slots, const std::string& path) {
+  if (slots.working.Picture().empty()) return;
+  savePictureFile(slots.working.Picture(), path);
 }
 
 void initialImageCommand(const PictureSlots& slots) { slots.working.assign(slots.initial); }

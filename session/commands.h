@@ -4,6 +4,7 @@
 #include <string>
 
 #include "picture/picture.h"
+#include "session/picture_slot.h"
 
 // The window's three slots, as the file and history commands use them.
 struct PictureSlots {
@@ -23,10 +24,19 @@ void loadCommand(const PictureSlots& slots, const std::string& path);
 using ReadAgain = std::function<TPicture(const std::string& path, const TPicture& earlier)>;
 void loadCommand(const PictureSlots& slots, const std::string& path, const ReadAgain& readAgain);
 
+// dapplix-batch's LOAD: one read fills both the working and the initial
+// slot. Nothing else keeps the picture, or the first effect would copy every
+// row to leave it intact. A failed read changes no slot.
+void loadOnceCommand(const PictureSlots& slots, const std::string& path);
+
 // SAVE, once the save dialog gave `name`: the working picture is written as
 // `name` with ".bmp" appended, always ("photo.bmp" becomes "photo.bmp.bmp").
 // An empty working slot writes nothing.
 void saveCommand(const PictureSlots& slots, const std::string& name);
+
+// dapplix-batch's SAVE: the working picture is written under `path` as it
+// is. An empty working slot writes nothing.
+void saveAsGivenCommand(const PictureSlots& slots, const std::string& path);
 
 // "Начальное изображение": the initial slot is copied into the working slot.
 void initialImageCommand(const PictureSlots& slots);
