@@ -24,11 +24,11 @@ RenderModule loadRenderModule() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  for (const std::filesystem::path &module :
+  for (const std::filesystem::path& module :
        {program.parent_path() / kRenderModuleName,
         program.parent_path() / DAPPLIX_INSTALLED_MODULE_FOLDER / kRenderModuleName}) {
     // Kept loaded for the rest of the run: pictures it drew may hold its code.
-    if (void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
       RenderModule found{
           reinterpret_cast<DapplixDrawGraphicFunction>(dlsym(handle, kDrawGraphicName)),
           reinterpret_cast<DapplixFreeDrawingFunction>(dlsym(handle, kFreeDrawingName))};
@@ -41,16 +41,16 @@ RenderModule loadRenderModule() {
 
 }  // namespace
 
-std::optional<TBitmap> drawGraphic(const TPicture &picture) {
+std::optional<TBitmap> drawGraphic(const TPicture& picture) {
   // A frame with no area shows nothing in the window, whatever draws it.
   if (picture.width() <= 0 || picture.height() <= 0) return TBitmap();
   static const RenderModule module = loadRenderModule();
   if (module.draw == nullptr) return std::nullopt;
   // The module reads the picture again from the file's bytes.
-  const TIcon *icon = picture.icon();
-  const TMetafile *metafile = picture.metafile();
+  const TIcon* icon = picture.icon();
+  const TMetafile* metafile = picture.metafile();
   if (icon == nullptr && metafile == nullptr) return std::nullopt;
-  const std::vector<std::uint8_t> &bytes = icon != nullptr ? *icon->bytes : *metafile->bytes;
+  const std::vector<std::uint8_t>& bytes = icon != nullptr ? *icon->bytes : *metafile->bytes;
   DapplixDrawing drawing{};
   // The window's background, as the core resolves the button face.
   const std::int32_t status =
