@@ -219,11 +219,16 @@ TEST(BatchToolTest, InfoReadsHeadersNotPixels) {
   runLength.pixels = {0, 1};
   ASSERT_EQ(runLength.bytes().size(), 1080u);
   // A metafile of ten million 8-byte records that draw nothing.
-  std::vector<std::uint8_t> metafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  WmfFile header;
+  header.objects = 0;
+  header.withEnd = false;
+  std::vector<std::uint8_t> metafile = header.bytes();
+  const std::vector<std::uint8_t> setBkColor = wmfRecord(0x0201, Fields().u16(0));
   for (int record = 0; record < 10'000'000; ++record) {
-    metafile.insert(metafile.end(), {4, 0, 0, 0, 0x01, 0x02, 0, 0});  // SetBkColor
+    metafile.insert(metafile.end(), setBkColor.begin(), setBkColor.end());
   }
-  metafile.insert(metafile.end(), {3, 0, 0, 0, 0, 0});
+  const std::vector<std::uint8_t> end = wmfRecord(0);
+  metafile.insert(metafile.end(), end.begin(), end.end());
   const std::string runLengthPath = folder.write("large.bmp", runLength.bytes());
   const std::string metafilePath = folder.write("long.wmf", metafile);
   metafile.clear();
@@ -596,20 +601,14 @@ TEST(BatchToolTest, AnAllocationThatFailsSaysOutOfMemory) {
   };
 #ifdef DAPPLIX_BATCH_DRAWS_GRAPHICS
   // An enhanced metafile whose frame is 8000 x 9000 pixels at 96 per inch
-  // (near the most that the drawing budget lets a frame have):
-  // its header (bounds, then the frame in hundredths of a millimetre, " EMF",
-  // version, size, records, handles, no description or palette, the device)
-  // and its end record.
-  std::vector<std::uint8_t> metafile;
-  for (std::uint32_t field : {1u, 88u, 0u, 0u, 7999u, 8999u, 0u, 0u, 211667u, 238125u}) {
-    BmpBuilder::put32(metafile, field);
-  }
-  for (std::uint32_t field : {0x464D4520u, 0x10000u, 108u, 2u, 1u, 0u, 0u, 0u}) {
-    BmpBuilder::put32(metafile, field);
-  }
-  for (std::uint32_t field : {1920u, 1080u, 508u, 286u, 14u, 20u, 0u, 16u, 20u}) {
-    BmpBuilder::put32(metafile, field);
-  }
+  // (near the most that the drawing budget lets a frame have), with no
+  // records.
+  EmfFile largeFrame;
+  largeFrame.width = 8000;
+  largeFrame.height = 9000;
+  largeFrame.frame = {0, 0, 211667, 238125};  // hundredths of a millimetre
+  largeFrame.handles = 1;
+  const std::vector<std::uint8_t> metafile = largeFrame.bytes();
   cases.push_back(
       {"a metafile's drawing", {"--render", folder.write("large.emf", metafile)}, 450 * kMegabyte});
 #endif

@@ -6,30 +6,16 @@
 #include <vector>
 
 #include "picture/icon_reader.h"
-#include "tests/support/metafile_builder.h"
-#include "tests/support/png_builder.h"
+#include "tests/support/icon_builder.h"
 
 namespace {
 
-// A one-image icon file: ICONDIR, one ICONDIRENTRY, the image.
-Bytes iconFile(const Bytes& image) {
-  Fields file;
-  file.u16(0).u16(1).u16(1);
-  file.u8(2).u8(2).u8(0).u8(0).u16(1).u16(0).u32(static_cast<std::uint32_t>(image.size())).u32(22);
-  file.bytes(image);
-  return file.data();
-}
+using icon_builder::Bytes;
 
-// A 2 x 2 BMP-coded image: the header with the doubled height, the table,
-// the colour rows and the mask rows, each bottom row first.
-Bytes bmpImage(std::uint16_t depth, std::initializer_list<std::uint32_t> table,
-               const Bytes& colorRows, const Bytes& maskRows) {
-  Fields image;
-  image.u32(40).i32(2).i32(4).u16(1).u16(depth).u32(0).u32(0).i32(0).i32(0);
-  image.u32(static_cast<std::uint32_t>(table.size())).u32(0);
-  for (std::uint32_t entry : table) image.u32(entry);
-  image.bytes(colorRows).bytes(maskRows);
-  return image.data();
+// A 2 x 2 BMP-coded image with its table, colour rows and mask rows.
+Bytes bmpImage(std::uint16_t depth, const std::vector<std::uint32_t>& table, const Bytes& colorRows,
+               const Bytes& maskRows) {
+  return icon_builder::bmpImageOf(2, 2, depth, table, colorRows, maskRows);
 }
 
 constexpr std::uint32_t kRed = 0xFF0000;  // table entries: 0x00RRGGBB
@@ -43,7 +29,9 @@ using Rgba = std::vector<std::uint8_t>;
 const Rgba kRedBlueMasked = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255};
 
 std::optional<RgbaImage> decode(const Bytes& image) {
-  return decodeIconImage(readIcon(std::make_shared<const Bytes>(iconFile(image))));
+  icon_builder::IconFile file;
+  file.images = {image};
+  return decodeIconImage(readIcon(std::make_shared<const Bytes>(file.bytes())));
 }
 
 TEST(IconImageTest, EveryDepthDecodesWithItsMask) {

@@ -8,86 +8,25 @@
 #include "picture/messages.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/load_failure.h"
+#include "tests/support/metafile_builder.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-void put16(Bytes& out, std::uint32_t value) { BmpBuilder::put16(out, value); }
-void put32(Bytes& out, std::uint32_t value) { BmpBuilder::put32(out, value); }
-
-// An enhanced metafile: the 88-byte header record with its frame in
-// 0.01 mm, the records given, and the end record.
-struct EmfFile {
-  std::int32_t frame[4] = {0, 0, 2540, 1270};  // left, top, right, bottom
-  std::uint32_t signature = 0x464D4520;
-  std::uint32_t headerSize = 88;
-  std::vector<Bytes> records;
-  bool withEnd = true;
-
-  Bytes bytes() const {
-    Bytes out;
-    put32(out, 1);
-    put32(out, headerSize);
-    for (int side = 0; side < 4; ++side) put32(out, 0);  // bounds
-    for (std::int32_t side : frame) put32(out, static_cast<std::uint32_t>(side));
-    put32(out, signature);
-    put32(out, 0x10000);
-    out.resize(std::max<std::size_t>(headerSize, 88), 0);
-    for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
-    if (withEnd) {
-      for (std::uint32_t field : {14u, 20u, 0u, 16u, 20u}) put32(out, field);  // EMR_EOF
-    }
-    return out;
-  }
-};
-
-Bytes emfRecord(std::uint32_t type, std::uint32_t size) {
-  Bytes out;
-  put32(out, type);
-  put32(out, size);
-  out.resize(std::max<std::size_t>(size, 8), 0);
-  return out;
+// One inch by half an inch.
+EmfFile halfInchHighEmf() {
+  EmfFile file;
+  file.frame = {0, 0, 2540, 1270};
+  return file;
 }
 
-// A Windows metafile: optional placeable header, METAHEADER, records, end.
-struct WmfFile {
-  bool placeable = false;
-  std::int16_t box[4] = {0, 0, 1440, 720};  // left, top, right, bottom
-  std::uint16_t unitsPerInch = 1440;
-  std::uint16_t headerWords = 9;
-  std::uint16_t version = 0x0300;
-  std::vector<Bytes> records;
-  bool withEnd = true;
-
-  Bytes bytes() const {
-    Bytes out;
-    if (placeable) {
-      put32(out, 0x9AC6CDD7);
-      put16(out, 0);
-      for (std::int16_t side : box) put16(out, static_cast<std::uint16_t>(side));
-      put16(out, unitsPerInch);
-      put32(out, 0);
-      put16(out, 0);  // checksum, not checked
-    }
-    put16(out, 1);
-    put16(out, headerWords);
-    put16(out, version);
-    out.resize(out.size() + 12, 0);
-    for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
-    if (withEnd) out.insert(out.end(), {3, 0, 0, 0, 0, 0});
-    return out;
-  }
-};
-
-// A record of `words` 16-bit words with the given parameters.
-Bytes wmfRecord(std::uint32_t words, std::uint16_t function,
-                std::vector<std::int16_t> parameters = {}) {
-  Bytes out;
-  put32(out, words);
-  put16(out, function);
-  for (std::int16_t parameter : parameters) put16(out, static_cast<std::uint16_t>(parameter));
-  out.resize(std::max<std::size_t>(2 * std::size_t{words}, out.size()), 0);
-  return out;
+// 1440 x 720 at 1440 units per inch, where it has the placeable header.
+WmfFile halfInchHighWmf() {
+  WmfFile file;
+  file.box[2] = 1440;
+  file.box[3] = 720;
+  file.unitsPerInch = 1440;
+  file.objects = 0;
+  return file;
 }
 
 constexpr std::uint16_t kSetWindowExt = 0x020C;
@@ -95,18 +34,18 @@ constexpr std::uint16_t kSetWindowExt = 0x020C;
 TMetafile read(const Bytes& bytes) { return readMetafile(std::make_shared<const Bytes>(bytes)); }
 
 TEST(MetafileReaderTest, SizeComesFromTheHeaderAt96PixelsPerInch) {
-  EmfFile emf;
-  emf.records = {emfRecord(27, 16), emfRecord(70, 8)};
-  WmfFile placeable;
+  EmfFile emf = halfInchHighEmf();
+  emf.records = {emfRecordClaiming(27, 16), emfRecordClaiming(70, 8)};
+  WmfFile placeable = halfInchHighWmf();
   placeable.placeable = true;
-  placeable.records = {wmfRecord(5, kSetWindowExt, {10, 10})};
-  WmfFile plain;
-  plain.records = {wmfRecord(4, 0x0103, {8}), wmfRecord(5, kSetWindowExt, {200, 300}),
-                   wmfRecord(5, kSetWindowExt, {20, 30})};
-  WmfFile plainWithoutExtent;
+  placeable.records = {wmfRecordClaiming(5, kSetWindowExt, {10, 10})};
+  WmfFile plain = halfInchHighWmf();
+  plain.records = {wmfRecordClaiming(4, 0x0103, {8}),
+                   wmfRecordClaiming(5, kSetWindowExt, {200, 300}),
+                   wmfRecordClaiming(5, kSetWindowExt, {20, 30})};
+  const WmfFile plainWithoutExtent = halfInchHighWmf();
   EmfFile offsetFrame;
-  offsetFrame.frame[0] = -1270;
-  offsetFrame.frame[2] = 1000;  // 22.7 mm: 85.8 pixels
+  offsetFrame.frame = {-1270, 0, 1000, 1270};  // 22.7 mm wide: 85.8 pixels
   struct Case {
     const char* name;
     Bytes bytes;
@@ -133,12 +72,12 @@ TEST(MetafileReaderTest, SizeComesFromTheHeaderAt96PixelsPerInch) {
 
 TEST(MetafileReaderTest, DamagedMetafilesFailWithTheirMessage) {
   const auto emf = [](auto change) {
-    EmfFile file;
+    EmfFile file = halfInchHighEmf();
     change(file);
     return file.bytes();
   };
   const auto wmf = [](auto change) {
-    WmfFile file;
+    WmfFile file = halfInchHighWmf();
     change(file);
     return file.bytes();
   };
@@ -155,21 +94,24 @@ TEST(MetafileReaderTest, DamagedMetafilesFailWithTheirMessage) {
       {"a BMP file", BmpBuilder().bytes()},
       {"EMF: header size below 88", emf([](EmfFile& f) { f.headerSize = 84; })},
       {"EMF: header past the end", patched(emf([](EmfFile&) {}), 4, 4000)},
-      {"EMF: record of size 0", emf([](EmfFile& f) { f.records = {emfRecord(27, 0)}; })},
+      {"EMF: record of size 0", emf([](EmfFile& f) { f.records = {emfRecordClaiming(27, 0)}; })},
       {"EMF: record size not a multiple of 4",
-       emf([](EmfFile& f) { f.records = {emfRecord(27, 10)}; })},
+       emf([](EmfFile& f) { f.records = {emfRecordClaiming(27, 10)}; })},
       {"EMF: record past the end", emf([](EmfFile& f) {
-         Bytes record = emfRecord(27, 8);
+         Bytes record = emfRecordClaiming(27, 8);
          record[4] = 200;
          f.records = {record};
        })},
       {"EMF: no end record", emf([](EmfFile& f) { f.withEnd = false; })},
-      {"EMF: frame too large to show", emf([](EmfFile& f) { f.frame[2] = 2000000000; })},
+      {"EMF: frame too large to show", emf([](EmfFile& f) {
+         f.frame = {0, 0, 2000000000, 1270};
+       })},
       {"WMF: header of 8 words", wmf([](WmfFile& f) { f.headerWords = 8; })},
       {"WMF: unknown version", wmf([](WmfFile& f) { f.version = 0x0200; })},
-      {"WMF: record of 0 words", wmf([](WmfFile& f) { f.records = {wmfRecord(0, 0x0103)}; })},
+      {"WMF: record of 0 words",
+       wmf([](WmfFile& f) { f.records = {wmfRecordClaiming(0, 0x0103)}; })},
       {"WMF: record past the end", wmf([](WmfFile& f) {
-         Bytes record = wmfRecord(3, 0x0103);
+         Bytes record = wmfRecordClaiming(3, 0x0103);
          BmpBuilder::set32(record, 0, 99);
          f.records = {record};
        })},
@@ -183,26 +125,27 @@ TEST(MetafileReaderTest, DamagedMetafilesFailWithTheirMessage) {
       // Record sizes that are too small, odd, or reach past the end, also
       // where 32-bit arithmetic would wrap them back into the file; and
       // walks that never meet an end record.
-      {"EMF: record of 4 bytes", emf([](EmfFile& f) { f.records = {emfRecord(27, 4)}; })},
-      {"EMF: record of 9 bytes", emf([](EmfFile& f) { f.records = {emfRecord(27, 9)}; })},
+      {"EMF: record of 4 bytes", emf([](EmfFile& f) { f.records = {emfRecordClaiming(27, 4)}; })},
+      {"EMF: record of 9 bytes", emf([](EmfFile& f) { f.records = {emfRecordClaiming(27, 9)}; })},
       {"EMF: record reaching 4 GiB past itself", emf([](EmfFile& f) {
-         Bytes record = emfRecord(27, 8);
+         Bytes record = emfRecordClaiming(27, 8);
          BmpBuilder::set32(record, 4, 0xFFFFFFFC);
          f.records = {record};
        })},
       {"EMF: header size not a multiple of 4", emf([](EmfFile& f) { f.headerSize = 90; })},
       {"EMF: 10000 records and no end record", emf([](EmfFile& f) {
-         f.records.assign(10000, emfRecord(27, 16));
+         f.records.assign(10000, emfRecordClaiming(27, 16));
          f.withEnd = false;
        })},
-      {"WMF: record of 2 words", wmf([](WmfFile& f) { f.records = {wmfRecord(2, 0x0103)}; })},
+      {"WMF: record of 2 words",
+       wmf([](WmfFile& f) { f.records = {wmfRecordClaiming(2, 0x0103)}; })},
       {"WMF: size that doubles past 32 bits to 6 bytes", wmf([](WmfFile& f) {
-         Bytes record = wmfRecord(3, 0x0103);
+         Bytes record = wmfRecordClaiming(3, 0x0103);
          BmpBuilder::set32(record, 0, 0x80000003);
          f.records = {record};
        })},
       {"WMF: 10000 records and no end record", wmf([](WmfFile& f) {
-         f.records.assign(10000, wmfRecord(3, 0x0103));
+         f.records.assign(10000, wmfRecordClaiming(3, 0x0103));
          f.withEnd = false;
        })},
   };

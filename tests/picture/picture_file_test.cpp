@@ -24,6 +24,8 @@
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/child_process.h"
+#include "tests/support/icon_builder.h"
+#include "tests/support/metafile_builder.h"
 #include "tests/support/no_unnamed_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -52,21 +54,17 @@ const std::vector<std::uint8_t> kSmallBmp = [] {
 
 // A minimal icon: one 1 x 1 BMP-coded image at 1 bit.
 const std::vector<std::uint8_t> kIcon = [] {
-  std::vector<std::uint8_t> image;
-  for (std::uint32_t field : {40u, 1u, 2u}) BmpBuilder::put32(image, field);
-  BmpBuilder::put16(image, 1);
-  BmpBuilder::put16(image, 1);
-  image.resize(40 + 8 + 4 + 4, 0);
-  std::vector<std::uint8_t> file = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0};
-  BmpBuilder::put32(file, static_cast<std::uint32_t>(image.size()));
-  BmpBuilder::put32(file, 22);
-  file.insert(file.end(), image.begin(), image.end());
-  return file;
+  icon_builder::IconFile file;
+  file.images = {icon_builder::bmpImageOf(1, 1, 1, {0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0})};
+  return file.bytes();
 }();
 
 // A minimal Windows metafile: its header and the end record.
-const std::vector<std::uint8_t> kMetafile = {1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0,
-                                             0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+const std::vector<std::uint8_t> kMetafile = [] {
+  WmfFile file;
+  file.objects = 0;
+  return file.bytes();
+}();
 
 std::string failureOf(const std::function<void()>& command) {
   try {

@@ -4,6 +4,7 @@
 // directory that holds them.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tests/support/bmp_builder.h"
@@ -13,9 +14,10 @@ namespace icon_builder {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A BMP-coded icon image: BITMAPINFOHEADER with the doubled height, the
-// colour table, the colour rows and the AND-mask rows, each bottom row first
-// and each padded to 4 bytes by the caller.
+// A BMP-coded icon image: BITMAPINFOHEADER with the doubled height and
+// biClrUsed counting the table given, the colour table, the colour rows and
+// the AND-mask rows, each bottom row first and each padded to 4 bytes by the
+// caller.
 inline Bytes bmpImageOf(int width, int height, std::uint16_t depth,
                         const std::vector<std::uint32_t>& colorTable, const Bytes& colorRows,
                         const Bytes& maskRows) {
@@ -25,6 +27,8 @@ inline Bytes bmpImageOf(int width, int height, std::uint16_t depth,
   BmpBuilder::put32(out, static_cast<std::uint32_t>(2 * height));
   BmpBuilder::put16(out, 1);
   BmpBuilder::put16(out, depth);
+  out.resize(32, 0);
+  BmpBuilder::put32(out, static_cast<std::uint32_t>(colorTable.size()));  // biClrUsed
   out.resize(40, 0);
   for (std::uint32_t entry : colorTable) BmpBuilder::put32(out, entry);  // 0x00RRGGBB
   out.insert(out.end(), colorRows.begin(), colorRows.end());
@@ -65,14 +69,29 @@ inline Bytes pngImage(std::uint32_t width, std::uint32_t height, std::uint8_t bi
   return png.bytes();
 }
 
-// The same at 8-bit RGBA with the filter of its last row unknown, as a
-// damaged file has it; the rest of the file is sound.
-inline Bytes damagedPngImage(std::uint32_t width, std::uint32_t height) {
+// The same at 8-bit RGBA with the filter of one row (the last unless said)
+// unknown, as a damaged file has it; the rest of the file is sound.
+inline Bytes damagedPngImage(std::uint32_t width, std::uint32_t height,
+                             std::optional<std::uint32_t> damagedRow = std::nullopt) {
   PngBuilder png;
   png.width = width;
   png.height = height;
   png.rows = PngBuilder::blankRows(width, height, 32);
-  png.rows[png.rows.size() - 1 - 4 * width] = 5;
+  png.rows[damagedRow.value_or(height - 1) * (1 + 4 * width)] = 5;
+  return png.bytes();
+}
+
+// A PNG-coded image of one opaque colour at 8-bit RGBA.
+inline Bytes filledPngImage(std::uint32_t width, std::uint32_t height, std::uint8_t red,
+                            std::uint8_t green, std::uint8_t blue) {
+  PngBuilder png;
+  png.width = width;
+  png.height = height;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    png.rows.push_back(0);  // no filter
+    for (std::uint32_t x = 0; x < width; ++x)
+      png.rows.insert(png.rows.end(), {red, green, blue, 255});
+  }
   return png.bytes();
 }
 

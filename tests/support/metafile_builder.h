@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +74,14 @@ inline Bytes emfRecord(std::uint32_t type, Fields fields = {}) {
   return record.data();
 }
 
+// A record that claims `size` bytes, whatever it holds: zeros up to that
+// size, or its type and size alone where that is less.
+inline Bytes emfRecordClaiming(std::uint32_t type, std::uint32_t size) {
+  Bytes out = Fields().u32(type).u32(size).data();
+  out.resize(std::max<std::size_t>(size, out.size()), 0);
+  return out;
+}
+
 // An enhanced metafile whose reference device has 96 pixels per inch and
 // whose frame is `width` x `height` of those pixels, so that, played at that
 // size, logical units in the text mapping mode are picture pixels.
@@ -80,15 +91,24 @@ struct EmfFile {
   std::uint32_t handles = 16;
   std::vector<Bytes> records;
   bool withEnd = true;
+  // Left, top, right, bottom in 0.01 mm, where the frame is not the one
+  // `width` and `height` give.
+  std::optional<std::array<std::int32_t, 4>> frame;
+  std::uint32_t signature = 0x464D4520;
+  // What the header record claims; it holds at least its 88 bytes.
+  std::uint32_t headerSize = 88;
 
   Bytes bytes() const {
     Fields header;
-    header.i32s({0, 0, width - 1, height - 1});                  // bounds, pixels
-    header.i32s({0, 0, width * 2540 / 96, height * 2540 / 96});  // frame, 0.01 mm
-    header.u32(0x464D4520).u32(0x10000).u32(0).u32(0);           // signature, version, sizes
-    header.u16(handles).u16(0).u32(0).u32(0).u32(0);             // handles, description, palette
-    header.i32s({960, 960, 254, 254});                           // device: pixels, millimetres
-    Bytes out = emfRecord(1, header);
+    header.i32s({0, 0, width - 1, height - 1});  // bounds, pixels
+    const std::array<std::int32_t, 4> frameFields =
+        frame.value_or(std::array<std::int32_t, 4>{0, 0, width * 2540 / 96, height * 2540 / 96});
+    for (std::int32_t side : frameFields) header.i32(side);
+    header.u32(signature).u32(0x10000).u32(0).u32(0);  // signature, version, sizes
+    header.u16(handles).u16(0).u32(0).u32(0).u32(0);   // handles, description, palette
+    header.i32s({960, 960, 254, 254});                 // device: pixels, millimetres
+    Bytes out = Fields().u32(1).u32(headerSize).bytes(header.data()).data();
+    out.resize(std::max<std::size_t>(headerSize, out.size()), 0);
     for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
     if (withEnd) {
       const Bytes end = emfRecord(14, Fields().u32(0).u32(16).u32(20));
@@ -107,6 +127,15 @@ inline Bytes wmfRecord(std::uint16_t function, Fields fields = {}) {
   return record.data();
 }
 
+// A record that claims `words` 16-bit words, whatever it holds: its
+// parameters, then zeros up to that size.
+inline Bytes wmfRecordClaiming(std::uint32_t words, std::uint16_t function,
+                               std::initializer_list<std::int32_t> parameters = {}) {
+  Bytes out = Fields().u32(words).u16(function).i16s(parameters).data();
+  out.resize(std::max<std::size_t>(2 * std::size_t{words}, out.size()), 0);
+  return out;
+}
+
 // A Windows metafile, with or without the placeable header and its box.
 struct WmfFile {
   bool placeable = false;
@@ -115,15 +144,17 @@ struct WmfFile {
   std::uint16_t objects = 8;
   std::vector<Bytes> records;
   bool withEnd = true;
+  std::uint16_t headerWords = 9;
+  std::uint16_t version = 0x0300;
 
   Bytes bytes() const {
     Fields out;
     if (placeable) {
       out.u32(0x9AC6CDD7).u16(0);
       for (std::int16_t side : box) out.i16(side);
-      out.u16(unitsPerInch).u32(0).u16(0);
+      out.u16(unitsPerInch).u32(0).u16(0);  // reserved, checksum (not checked)
     }
-    out.u16(1).u16(9).u16(0x0300).u32(0).u16(objects).u32(0).u16(0);
+    out.u16(1).u16(headerWords).u16(version).u32(0).u16(objects).u32(0).u16(0);
     for (const Bytes& record : records) out.bytes(record);
     if (withEnd) out.bytes(wmfRecord(0));
     return out.data();

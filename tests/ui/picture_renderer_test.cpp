@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
@@ -12,8 +11,8 @@
 #include "picture/picture_file.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"
-#include "tests/support/png_builder.h"
 #include "tests/support/standard_error.h"
 #include "ui/image_view.h"
 
@@ -78,70 +77,30 @@ TEST(PictureRendererTest, ThumbnailSamplesPixelCentres) {
   EXPECT_EQ(renderThumbnail(TPicture(bitmap), QSize(100, 100), Qt::gray).size(), QSize(4, 2));
 }
 
-void putLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
-  for (int index = 0; index < size; ++index)
-    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
-}
-
 // 2 x 2, BMP-coded at 32 bits with alpha: top left transparent, the rest
 // opaque red.
 std::vector<std::uint8_t> bmpCodedImage() {
-  std::vector<std::uint8_t> image;
-  putLittleEndian(image, 40, 4);  // biSize
-  putLittleEndian(image, 2, 4);   // biWidth
-  putLittleEndian(image, 4, 4);   // biHeight: colour rows and mask rows
-  putLittleEndian(image, 1, 2);   // biPlanes
-  putLittleEndian(image, 32, 2);  // biBitCount
-  for (int field = 0; field < 6; ++field) putLittleEndian(image, 0, 4);
   // Bottom row first: opaque red twice, then transparent and opaque red.
+  Fields colorRows;
   for (std::uint32_t pixel : {0xFFFF0000u, 0xFFFF0000u, 0x00000000u, 0xFFFF0000u}) {
-    putLittleEndian(image, pixel, 4);
+    colorRows.u32(pixel);
   }
-  putLittleEndian(image, 0, 4);  // AND mask, two rows of 4 bytes
-  putLittleEndian(image, 0, 4);
-  return image;
+  const std::vector<std::uint8_t> maskRows(8, 0);
+  return icon_builder::bmpImageOf(2, 2, 32, {}, colorRows.data(), maskRows);
 }
 
 // 3 x 3, PNG-coded, opaque blue.
-std::vector<std::uint8_t> pngCodedImage() {
-  QImage blue(3, 3, QImage::Format_ARGB32);
-  blue.fill(qRgb(0, 0, 255));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  blue.save(&buffer, "PNG");
-  return {png.begin(), png.end()};
-}
+std::vector<std::uint8_t> pngCodedImage() { return icon_builder::filledPngImage(3, 3, 0, 0, 255); }
 
-struct IconEntry {
-  int side;
-  std::vector<std::uint8_t> image;
-};
-
-std::shared_ptr<const std::vector<std::uint8_t>> iconFile(const std::vector<IconEntry>& entries) {
-  std::vector<std::uint8_t> file;
-  putLittleEndian(file, 0, 2);  // reserved
-  putLittleEndian(file, 1, 2);  // type: icon
-  putLittleEndian(file, static_cast<std::uint32_t>(entries.size()), 2);
-  auto offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
-  for (const IconEntry& entry : entries) {
-    file.push_back(static_cast<std::uint8_t>(entry.side));
-    file.push_back(static_cast<std::uint8_t>(entry.side));
-    file.push_back(0);             // colour count
-    file.push_back(0);             // reserved
-    putLittleEndian(file, 1, 2);   // planes
-    putLittleEndian(file, 32, 2);  // bit count
-    putLittleEndian(file, static_cast<std::uint32_t>(entry.image.size()), 4);
-    putLittleEndian(file, offset, 4);
-    offset += static_cast<std::uint32_t>(entry.image.size());
-  }
-  for (const IconEntry& entry : entries)
-    file.insert(file.end(), entry.image.begin(), entry.image.end());
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
+std::shared_ptr<const std::vector<std::uint8_t>> iconFile(
+    const std::vector<std::vector<std::uint8_t>>& images) {
+  icon_builder::IconFile file;
+  file.images = images;
+  return std::make_shared<const std::vector<std::uint8_t>>(file.bytes());
 }
 
 TEST(PictureRendererTest, IconShowsItsShownImageOverTheBackground) {
-  const TIcon bmpCoded = readIcon(iconFile({{2, bmpCodedImage()}}));
+  const TIcon bmpCoded = readIcon(iconFile({bmpCodedImage()}));
   const QImage small = renderPicture(TPicture(bmpCoded), QColor(0x40, 0x50, 0x60));
   ASSERT_EQ(small.size(), QSize(2, 2));
   EXPECT_EQ(small.pixel(0, 0), qRgb(0x40, 0x50, 0x60));  // transparent: background
@@ -149,7 +108,7 @@ TEST(PictureRendererTest, IconShowsItsShownImageOverTheBackground) {
   EXPECT_EQ(small.pixel(1, 1), qRgb(255, 0, 0));
 
   // The reader shows the larger image, here the PNG-coded one.
-  const TIcon both = readIcon(iconFile({{2, bmpCodedImage()}, {3, pngCodedImage()}}));
+  const TIcon both = readIcon(iconFile({bmpCodedImage(), pngCodedImage()}));
   const QImage large = renderPicture(TPicture(both), Qt::white);
   ASSERT_EQ(large.size(), QSize(3, 3));
   EXPECT_EQ(large.pixel(2, 2), qRgb(0, 0, 255));
@@ -157,14 +116,7 @@ TEST(PictureRendererTest, IconShowsItsShownImageOverTheBackground) {
 
 // 3 x 3, PNG-coded, damaged as a file cut and pieced together may be: the
 // second row's filter is one the format does not have.
-std::vector<std::uint8_t> damagedPngImage() {
-  PngBuilder png;
-  png.width = 3;
-  png.height = 3;
-  png.rows = PngBuilder::blankRows(3, 3, 32);
-  png.rows[13] = 5;
-  return png.bytes();
-}
+std::vector<std::uint8_t> damagedPngImage() { return icon_builder::damagedPngImage(3, 3, 1); }
 
 // In the window, loading and showing an icon whose largest image is damaged
 // shows the next image, as for a damaged BMP-coded image, and no library
@@ -172,7 +124,7 @@ std::vector<std::uint8_t> damagedPngImage() {
 TEST(PictureRendererTest, ADamagedPngImageIsPassedOverWithoutAWord) {
   QTemporaryDir folder;
   const std::string path = QDir(folder.path()).filePath("damaged.ico").toStdString();
-  const auto file = iconFile({{2, bmpCodedImage()}, {3, damagedPngImage()}});
+  const auto file = iconFile({bmpCodedImage(), damagedPngImage()});
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file->data()),
              static_cast<std::streamsize>(file->size()));
@@ -194,13 +146,13 @@ TEST(PictureRendererTest, MetafileIsDrawnOverTheBackground) {
   // brush and no pen, which covers pixels 0 and 1 of each side:
   // CREATEBRUSHINDIRECT, SELECTOBJECT, CREATEPENINDIRECT (null),
   // SELECTOBJECT, RECTANGLE, end.
-  std::vector<std::uint8_t> file;
-  for (std::uint16_t word : {1, 9, 0x300, 0, 0, 2, 0, 0, 0}) putLittleEndian(file, word, 2);
-  for (std::uint16_t word : {7, 0, 0x2FC, 0, 0xFF,  0, 0, 4, 0,     0x12D, 0, 8, 0, 0x2FA, 5, 0, 0,
-                             0, 0, 4,     0, 0x12D, 1, 7, 0, 0x41B, 3,     3, 0, 0, 3,     0, 0}) {
-    putLittleEndian(file, word, 2);
-  }
-  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
+  WmfFile file;
+  file.objects = 2;
+  file.records = {wmfRecord(0x2FC, Fields().u16(0).u32(0x0000FF).u16(0)),
+                  wmfRecord(0x12D, Fields().u16(0)),
+                  wmfRecord(0x2FA, Fields().u16(5).i16s({0, 0}).u32(0)),
+                  wmfRecord(0x12D, Fields().u16(1)), wmfRecord(0x41B, Fields().i16s({3, 3, 0, 0}))};
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(file.bytes());
   const QImage image = renderPicture(TPicture(TMetafile{bytes, 6, 2, false}), Qt::gray);
   ASSERT_EQ(image.size(), QSize(6, 2));
   EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
