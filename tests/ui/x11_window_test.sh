@@ -182,7 +182,13 @@ for manager in none openbox; do
   if [[ -z $dialog ]]; then
     fail "scaled, $manager: no open dialog"
   else
-    read -r x y width height < <(geometry "$dialog" | tr ',x' '  ')
+    # The dialog is fitted again once the window manager's frame is known,
+    # which on a busy machine may come a moment after it shows.
+    for _ in $(seq 50); do
+      read -r x y width height < <(geometry "$dialog" | tr ',x' '  ')
+      ((x >= 0 && y >= 0 && x + width <= 1280 && y + height <= 800)) && break
+      sleep 0.1
+    done
     ((x >= 0 && y >= 0 && x + width <= 1280 && y + height <= 800)) ||
       fail "scaled, $manager: the open dialog at $(geometry "$dialog") reaches past the 1280x800 screen"
   fi
