@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "picture/messages.h"
@@ -120,6 +121,34 @@ std::string temporaryName(const std::filesystem::path& folder) {
   return (folder / (std::string(".dapplix-") + suffix + ".tmp")).string();
 }
 
+// Makes a file under a fresh temporary name in `folder` with `make`, which
+// gives 0 or the error number, trying other names while one is taken. The
+// name is listed for the signal handler from right before the file can
+// exist. Gives 0, with `temporary` holding the name, or the error.
+int makeUnderTemporaryName(const std::string& folder, std::optional<TemporaryName>& temporary,
+                           const std::function<int(const std::string& name)>& make) {
+  for (int attempt = 0;; ++attempt) {
+    temporary.emplace(temporaryName(folder));
+    temporary->aboutToMake();
+    const int failure = make(temporary->path());
+    if (failure == 0) {
+      temporary->made();
+      return 0;
+    }
+    temporary->forget();
+    if (failure != EEXIST || attempt >= 100) return failure;
+  }
+}
+
+// Fills a new file that is to take the target's name: the permissions of
+// the file it replaces (as if written into), the bytes, and for a
+// replacement, the bytes on the disk.
+bool fillNewFile(int descriptor, const struct stat* replaced, const FileContent& content) {
+  if (replaced != nullptr) ::fchmod(descriptor, replaced->st_mode & 07777);
+  return writeContent(descriptor, content) &&
+         (replaced == nullptr || writtenForReplace(descriptor));
+}
+
 // Links the open unnamed file into the file system as `name`. Through /proc
 // any user may; without /proc, only where the system lets this user link a
 // descriptor. Gives 0 or the error number.
@@ -153,15 +182,8 @@ bool nameUnnamed(int descriptor, const std::string& folder, const std::string& t
     if (failure != EEXIST) return false;
   }
   std::optional<TemporaryName> temporary;
-  for (int attempt = 0;; ++attempt) {
-    temporary.emplace(temporaryName(folder));
-    temporary->aboutToMake();
-    const int failure = linkUnnamed(descriptor, temporary->path());
-    if (failure == 0) break;
-    temporary->forget();
-    if (failure != EEXIST || attempt >= 100) return false;
-  }
-  temporary->made();
+  const auto link = [descriptor](const std::string& name) { return linkUnnamed(descriptor, name); };
+  if (makeUnderTemporaryName(folder, temporary, link) != 0) return false;
   const bool closed = ::close(descriptor) == 0;
   const int renamed = closed ? ::rename(temporary->path().c_str(), target.c_str()) : -1;
   const int failure = errno;
@@ -182,10 +204,7 @@ bool writeUnnamed(const std::string& folder, const std::string& target, const st
   // 0666 before the umask, the permissions a new file gets.
   const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (descriptor < 0) return false;
-  // A replaced file keeps its permissions, as it would if written into.
-  if (replaced != nullptr) ::fchmod(descriptor, replaced->st_mode & 07777);
-  if (!writeContent(descriptor, content) ||
-      (replaced != nullptr && !writtenForReplace(descriptor))) {
+  if (!fillNewFile(descriptor, replaced, content)) {
     ::close(descriptor);
     streamWriteError();
   }
@@ -200,14 +219,12 @@ void writeNamed(const std::string& folder, const std::string& path, const std::s
                 const struct stat* replaced, const FileContent& content) {
   std::optional<TemporaryName> temporary;
   int descriptor = -1;
-  for (int attempt = 0; descriptor < 0; ++attempt) {
-    temporary.emplace(temporaryName(folder));
-    temporary->aboutToMake();
-    descriptor = ::open(temporary->path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) break;
-    const int failure = errno;
-    temporary->forget();
-    if (failure == EEXIST && attempt < 100) continue;
+  const int failure = makeUnderTemporaryName(folder, temporary, [&](const std::string& name) {
+    // 0666 before the umask, the permissions a new file gets.
+    descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return descriptor >= 0 ? 0 : errno;
+  });
+  if (failure != 0) {
     // A folder where the user may change a file but not add one: the file
     // is written into, as saving without the replace would.
     if (replaced != nullptr) {
@@ -216,11 +233,8 @@ void writeNamed(const std::string& folder, const std::string& path, const std::s
     }
     cannotCreate(path, failure);
   }
-  temporary->made();
-  if (replaced != nullptr) ::fchmod(descriptor, replaced->st_mode & 07777);
 
-  const bool written =
-      writeContent(descriptor, content) && (replaced == nullptr || writtenForReplace(descriptor));
+  const bool written = fillNewFile(descriptor, replaced, content);
   // A full disk may show only when the file is closed.
   const bool closed = ::close(descriptor) == 0;
   if (!written || !closed) {

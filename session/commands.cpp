@@ -19,8 +19,7 @@ void loadOnceCommand(const PictureSlots& slots, const std::string& path) {
 }
 
 void saveCommand(const PictureSlots& slots, const std::string& name) {
-  if (slots.working.Picture().empty()) return;
-  savePictureFile(slots.working.Picture(), name + ".bmp");
+  saveAsGivenCommand(slots, name + ".bmp");
 }
 
 void saveAsGivenCommand(const PictureSlots& slots, const std::string& path) {
