@@ -4,6 +4,8 @@
 // given, so the figures can be taken on the display in DISPLAY too.
 #include <QApplication>
 
+#include "ui/qt_thread_pool.h"
+
 inline QApplication& benchApplication() {
   static int argc = 1;
   static char name[] = "ui_bench";
@@ -12,5 +14,7 @@ inline QApplication& benchApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   static QApplication instance(argc, argv);
+  static const int threads = keepQtThreadsReady();
+  (void)threads;
   return instance;
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ui/Unit1.h"
+#include "ui/qt_thread_pool.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   }
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  if (keepQtThreadsReady() == 0) return 1;
 
   Session session;
   TForm1 form(session);

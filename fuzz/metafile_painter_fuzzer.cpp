@@ -15,6 +15,7 @@
 #include "picture/messages.h"
 #include "picture/metafile_reader.h"
 #include "ui/picture_renderer.h"
+#include "ui/qt_thread_pool.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char name[] = "metafile_painter_fuzzer";
   static char* arguments[] = {name, nullptr};
   static QGuiApplication application(argumentCount, arguments);
+  keepQtThreadsReady();
   // Qt's notes on its own start-up are not findings; from here on, any are.
   qInstallMessageHandler(failOnQtMessage);
   return 0;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 #include "picture/icon_image.h"
@@ -26,15 +27,53 @@ void convert(const TBitmap& bitmap, QImage& image, Columns columnAt, Rows rowAt)
   });
 }
 
+// The source position whose pixel stands for output position `output` when
+// `sourceSize` positions are shown in `outputSize`: the middle of its share.
+int sampledPosition(int output, int outputSize, int sourceSize) {
+  return static_cast<int>((std::int64_t{2 * output + 1} * sourceSize) / (2 * outputSize));
+}
+
+// `image` (opaque, 32 bits) made smaller by averaging the source pixels that
+// each output pixel covers.
+QImage shrunk(const QImage& image, const QSize& size) {
+  QImage result(size, QImage::Format_RGB32);
+  if (result.isNull()) return result;
+  const auto first = [](int output, int outputSize, int sourceSize) {
+    return static_cast<int>(std::int64_t{output} * sourceSize / outputSize);
+  };
+  for (int y = 0; y < size.height(); ++y) {
+    const int top = first(y, size.height(), image.height());
+    const int bottom = std::max(top + 1, first(y + 1, size.height(), image.height()));
+    auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const int left = first(x, size.width(), image.width());
+      const int right = std::max(left + 1, first(x + 1, size.width(), image.width()));
+      std::uint64_t red = 0, green = 0, blue = 0;
+      for (int row = top; row < bottom; ++row) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        for (int column = left; column < right; ++column) {
+          red += qRed(in[column]);
+          green += qGreen(in[column]);
+          blue += qBlue(in[column]);
+        }
+      }
+      const auto count = static_cast<std::uint64_t>(bottom - top) * (right - left);
+      const auto mean = [count](std::uint64_t sum) {
+        return static_cast<int>((sum + count / 2) / count);
+      };
+      out[x] = qRgb(mean(red), mean(green), mean(blue));
+    }
+  }
+  return result;
+}
+
 // 96 pixels per inch, the resolution metafiles are measured and drawn at.
 constexpr int kDotsPerMeter = 3780;
 
-// The metafile played onto an image of `size` over `background`, its
-// picture coordinates mapped by `toImage`.
-QImage playedMetafile(const TMetafile& metafile, const QSize& size, const QTransform& toImage,
+// The metafile played onto `image` over `background`, its picture
+// coordinates mapped by `toImage`.
+void playMetafileOnto(QImage& image, const TMetafile& metafile, const QTransform& toImage,
                       const QColor& background) {
-  QImage image(size, QImage::Format_RGB32);
-  if (image.isNull()) return image;
   image.setDotsPerMeterX(kDotsPerMeter);
   image.setDotsPerMeterY(kDotsPerMeter);
   image.fill(background);
@@ -42,6 +81,12 @@ QImage playedMetafile(const TMetafile& metafile, const QSize& size, const QTrans
   painter.setTransform(toImage);
   MetafilePainter canvas(painter);
   playMetafile(metafile, canvas);
+}
+
+QImage playedMetafile(const TMetafile& metafile, const QSize& size, const QTransform& toImage,
+                      const QColor& background) {
+  QImage image(size, QImage::Format_RGB32);
+  if (!image.isNull()) playMetafileOnto(image, metafile, toImage, background);
   return image;
 }
 
@@ -61,9 +106,17 @@ QImage renderIcon(const TIcon& icon) {
   if (!icon.bytes || icon.shown.size == 0) return {};
   const std::optional<RgbaImage> decoded = decodeIconImage(icon);
   if (!decoded) return {};
-  return QImage(decoded->pixels.data(), decoded->width, decoded->height, decoded->width * 4,
-                QImage::Format_RGBA8888)
-      .convertToFormat(QImage::Format_ARGB32);
+  // Premultiplied, the form a painter blends from without converting.
+  QImage image(decoded->width, decoded->height, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  const std::uint8_t* in = decoded->pixels.data();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x, in += 4) {
+      out[x] = qPremultiply(qRgba(in[0], in[1], in[2], in[3]));
+    }
+  }
+  return image;
 }
 
 QImage renderMetafile(const TMetafile& metafile, const QColor& background) {
@@ -78,17 +131,24 @@ QImage renderMetafileRegion(const TMetafile& metafile, const QRect& region,
                         QTransform::fromTranslate(-region.x(), -region.y()), background);
 }
 
+void paintGraphicOnto(const TPicture& picture, const QColor& background, QImage& image) {
+  if (const TMetafile* metafile = picture.metafile()) {
+    playMetafileOnto(image, *metafile, QTransform(), background);
+    return;
+  }
+  if (picture.icon() == nullptr) return;
+  image.fill(background);
+  QPainter painter(&image);
+  painter.drawImage(0, 0, renderIcon(*picture.icon()));
+}
+
 QImage renderPicture(const TPicture& picture, const QColor& background) {
   if (const TBitmap* bitmap = picture.bitmap()) {
     return renderBitmapRegion(*bitmap, QRect(0, 0, bitmap->width(), bitmap->height()));
   }
-  if (const TMetafile* metafile = picture.metafile()) return renderMetafile(*metafile, background);
-  const TIcon* icon = picture.icon();
-  if (icon == nullptr || icon->width <= 0 || icon->height <= 0) return {};
-  QImage image(icon->width, icon->height, QImage::Format_RGB32);
-  image.fill(background);
-  QPainter painter(&image);
-  painter.drawImage(0, 0, renderIcon(*icon));
+  if (picture.width() <= 0 || picture.height() <= 0) return {};
+  QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
+  if (!image.isNull()) paintGraphicOnto(picture, background, image);
   return image;
 }
 
@@ -108,16 +168,14 @@ QImage renderThumbnail(const TPicture& picture, const QSize& bound, const QColor
   }
   const TBitmap* bitmap = picture.bitmap();
   if (bitmap == nullptr) {
-    return renderPicture(picture, background)
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage whole = renderPicture(picture, background);
+    if (whole.isNull() || size == full) return whole;
+    return shrunk(whole, size);
   }
   // Nearest pixel sampling: only the shown pixels are read.
   QImage image(size, QImage::Format_RGB32);
-  const auto sample = [](int output, int outputSize, int sourceSize) {
-    return static_cast<int>((std::int64_t{2 * output + 1} * sourceSize) / (2 * outputSize));
-  };
   convert(
-      *bitmap, image, [&](int x) { return sample(x, size.width(), full.width()); },
-      [&](int y) { return sample(y, size.height(), full.height()); });
+      *bitmap, image, [&](int x) { return sampledPosition(x, size.width(), full.width()); },
+      [&](int y) { return sampledPosition(y, size.height(), full.height()); });
   return image;
 }

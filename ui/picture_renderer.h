@@ -9,13 +9,15 @@
 
 // The one place that turns pictures into images Qt paints. Bitmaps are
 // converted a region at a time straight from their rows, so a huge picture is
-// never held twice.
+// never held twice. No image is converted or scaled by Qt: Qt does that for
+// a large image on its thread pool (see ui/qt_thread_pool.h), so pixels are
+// copied here, in the format they are shown in.
 
 // The pixels of `region` (inside the bitmap) as an opaque 32-bit image.
 QImage renderBitmapRegion(const TBitmap& bitmap, const QRect& region);
 
-// The icon's shown image with its transparency, as the core decodes it; a
-// null image when it cannot be decoded.
+// The icon's shown image with its transparency, as the core decodes it
+// (premultiplied); a null image when it cannot be decoded.
 QImage renderIcon(const TIcon& icon);
 
 // The metafile's drawing at its own size over `background`, which shows
@@ -31,6 +33,12 @@ QImage renderMetafileRegion(const TMetafile& metafile, const QRect& region,
 // and so does a metafile wherever it does not draw. Empty or 0 x 0 gives a
 // null image.
 QImage renderPicture(const TPicture& picture, const QColor& background);
+
+// Draws an icon or a metafile over `background` onto `image`, an opaque
+// 32-bit image (Format_RGB32) of the picture's size that the caller owns, so
+// that a drawing can go straight into memory of the caller's; a bitmap is
+// not drawn.
+void paintGraphicOnto(const TPicture& picture, const QColor& background, QImage& image);
 
 // A picture scaled down to fit `bound` (never up), reading only the pixels it
 // shows, for the dialogs' preview.

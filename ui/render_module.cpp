@@ -1,5 +1,7 @@
 #include "session/render_module.h"
 
+#include <malloc.h>
+
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "picture/icon_reader.h"
 #include "picture/metafile_reader.h"
 #include "ui/picture_renderer.h"
+#include "ui/qt_thread_pool.h"
 
 namespace {
 
@@ -47,6 +51,45 @@ TPicture readGraphic(const std::uint8_t* bytes, std::size_t size, std::int32_t k
   throw std::invalid_argument("Unknown kind of graphic to draw");
 }
 
+// Qt runs GLib's event loop where GLib is there, and GLib ends the process
+// when one of its own allocations fails. A one-shot drawing needs no event
+// loop at all, so the application is made with Qt's own.
+class WithoutGlibLoop {
+ public:
+  WithoutGlibLoop() : m_previous(std::getenv(kVariable)) {
+    if (m_previous) m_saved = m_previous;
+    ::setenv(kVariable, "1", 1);
+  }
+  ~WithoutGlibLoop() {
+    if (m_previous) {
+      ::setenv(kVariable, m_saved.c_str(), 1);
+    } else {
+      ::unsetenv(kVariable);
+    }
+  }
+  WithoutGlibLoop(const WithoutGlibLoop&) = delete;
+  WithoutGlibLoop& operator=(const WithoutGlibLoop&) = delete;
+
+ private:
+  static constexpr char kVariable[] = "QT_NO_GLIB";
+  const char* m_previous;
+  std::string m_saved;
+};
+
+struct FreeRows {
+  void operator()(std::uint8_t* rows) const { std::free(rows); }
+};
+
+// Turns rows of 4-byte pixels (Format_RGB32: blue, green, red, unused in
+// memory) into rows of 3-byte ones, in place: each pixel moves to an
+// address no later than its own, so a forward pass reads every pixel before
+// it is overwritten.
+void packToThreeBytes(std::uint8_t* pixels, std::size_t count) {
+  for (std::size_t pixel = 0; pixel < count; ++pixel) {
+    std::memmove(pixels + pixel * 3, pixels + pixel * 4, 3);
+  }
+}
+
 std::int32_t draw(const std::uint8_t* bytes, std::size_t size, std::int32_t kind,
                   std::uint32_t background, DapplixDrawing& drawing) {
   const TPicture picture = readGraphic(bytes, size, kind);
@@ -59,27 +102,38 @@ std::int32_t draw(const std::uint8_t* bytes, std::size_t size, std::int32_t kind
   char* arguments[] = {name, platformOption, platform, nullptr};
   int argumentCount = 3;
   std::optional<QGuiApplication> application;
-  if (QCoreApplication::instance() == nullptr) application.emplace(argumentCount, arguments);
+  if (QCoreApplication::instance() == nullptr) {
+    const WithoutGlibLoop qtLoop;
+    application.emplace(argumentCount, arguments);
+  }
+  // Every thread that allocates would otherwise get an arena of its own,
+  // each holding 64 MB of address space: under a limit, a many-core
+  // machine's drawing threads would take the room the picture needs.
+  mallopt(M_ARENA_MAX, 1);
+  if (keepQtThreadsReady() == 0) return kDapplixOutOfMemory;
 
-  const auto color = static_cast<TColor>(background);
+  const int width = picture.width();
+  const int height = picture.height();
+  if (width <= 0 || height <= 0) return kDapplixDrawn;
+  const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  // Drawn in the memory that is handed out, then packed: the picture is
+  // never held twice.
+  std::unique_ptr<std::uint8_t, FreeRows> rows(static_cast<std::uint8_t*>(std::malloc(pixels * 4)));
+  if (!rows) return kDapplixOutOfMemory;
+  {
+    QImage image(rows.get(), width, height, width * 4, QImage::Format_RGB32);
+    const auto color = static_cast<TColor>(background);
+    paintGraphicOnto(picture, QColor(redOf(color), greenOf(color), blueOf(color)), image);
+  }
   // Blue, green, red: a BMP file's byte order.
-  const QImage image = renderPicture(picture, QColor(redOf(color), greenOf(color), blueOf(color)))
-                           .convertToFormat(QImage::Format_BGR888);
-  if (image.isNull()) {
-    // Qt gives a null image, not an exception, where it cannot allocate one;
-    // a picture with pixels always draws an image.
-    return picture.width() > 0 && picture.height() > 0 ? kDapplixOutOfMemory : kDapplixDrawn;
+  packToThreeBytes(rows.get(), pixels);
+  if (auto* smaller = static_cast<std::uint8_t*>(std::realloc(rows.get(), pixels * 3))) {
+    (void)rows.release();
+    rows.reset(smaller);
   }
-  const auto rowBytes = static_cast<std::size_t>(image.width()) * 3;
-  auto* rows =
-      static_cast<std::uint8_t*>(std::malloc(rowBytes * static_cast<std::size_t>(image.height())));
-  if (rows == nullptr) return kDapplixOutOfMemory;
-  for (int y = 0; y < image.height(); ++y) {
-    std::memcpy(rows + static_cast<std::size_t>(y) * rowBytes, image.constScanLine(y), rowBytes);
-  }
-  drawing.width = image.width();
-  drawing.height = image.height();
-  drawing.bgr = rows;
+  drawing.width = width;
+  drawing.height = height;
+  drawing.bgr = rows.release();
   return kDapplixDrawn;
 }
 

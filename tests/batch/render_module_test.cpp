@@ -2,10 +2,13 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/batch_tool.h"
 #include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"
 
@@ -106,6 +109,53 @@ TEST_F(RenderModuleTest, FailuresComeBackAsAStatusAndTheirMessage) {
     EXPECT_EQ(drawn.status, kDapplixDrawFailed);
     EXPECT_EQ(drawn.message, row.message);
     EXPECT_TRUE(drawn.bgr.empty());
+  }
+}
+
+// An environment variable set for the programs a test starts.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() { ::unsetenv(m_name); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* m_name;
+};
+
+// Qt hands a fill of many rows to its thread pool and waits for it. The
+// tool runs with thread creation refused past a limit, as on a machine out
+// of room for stacks, whatever its number of cores: with no thread to be
+// had it says so at once, and with as many as the cores it draws, never
+// waiting on a thread that was not made.
+TEST(RenderModuleThreadsTest, ADrawingThatCanMakeNoThreadSaysOutOfMemory) {
+  TempFolder folder;
+  EmfFile metafile;
+  metafile.width = 300;
+  metafile.height = 400;
+  metafile.records = {emfRecord(43, Fields().i32s({10, 10, 290, 390}))};  // EMR_RECTANGLE
+  const std::string input = folder.write("tall.emf", metafile.bytes());
+  const ScopedVariable preload("LD_PRELOAD", DAPPLIX_THREAD_LIMIT_PATH);
+  const struct Row {
+    const char* name;
+    const char* allowed;
+    int status;
+    const char* errors;
+  } rows[] = {
+      {"no thread to be had", "0", 1, "Out of memory.\n"},
+      {"as many threads as cores", "cores", 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScopedVariable allowed("DAPPLIX_THREADS_ALLOWED", row.allowed);
+    const Outcome outcome = run(folder, {"--render", input, "-o", folder.path("out.bmp")});
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err, row.errors);
+    EXPECT_EQ(std::filesystem::exists(folder.path("out.bmp")), row.status == 0);
+    std::filesystem::remove(folder.path("out.bmp"));
   }
 }
 
