@@ -12,6 +12,7 @@
 #include "ui/qt_settings.h"
 #include "ui/qt_thread_pool.h"
 #include "ui/qt_translations.h"
+#include "ui/signal_quit.h"
 #include "ui/system_palette.h"
 #include "ui/window_arguments.h"
 
@@ -40,6 +41,9 @@ int runWindow(int argc, char** argv, int& endingSignal) {
     std::cerr << "Dapplix: " << kOutOfMemory << ".\n";
     return kCannotRun;
   }
+  // Made before everything it must see destroyed when a signal ends the
+  // window, and so destroyed after them.
+  const SignalQuit signalQuit;
   QApplication::setApplicationName(QString::fromStdString(
       applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
   // Wayland desktops find the window's icon and name through its menu entry.
@@ -66,6 +70,7 @@ int runWindow(int argc, char** argv, int& endingSignal) {
     }
     status = application.exec();
   }
+  endingSignal = signalQuit.signal();
   return status;
 }
 

@@ -115,3 +115,10 @@ void removeTemporaryFilesOnSignals() {
     ::sigaction(signalNumber, &action, nullptr);
   }
 }
+
+void removeTemporaryFilesAndEndBy(int signalNumber) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigaction(signalNumber, &byDefault, nullptr);
+  removeListedFiles(signalNumber);
+}

@@ -35,3 +35,8 @@ class TemporaryName {
 // A signal the program was started ignoring stays ignored. May be called
 // more than once.
 void removeTemporaryFilesOnSignals();
+
+// For a signal handler of the program's own: removes every listed temporary
+// file and makes `signalNumber` end the program as it would by default once
+// the handler returns (the signal stays blocked until then).
+void removeTemporaryFilesAndEndBy(int signalNumber);
