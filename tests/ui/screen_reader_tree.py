@@ -61,6 +61,9 @@ def describe(node):
     if "Value" in interfaces:
         value = node.queryValue()
         line += " value=%g (%g to %g)" % (value.currentValue, value.minimumValue, value.maximumValue)
+    if node.getRoleName() == "list":
+        entries = [entry.name for entry in node]
+        line += " %d entries, %s" % (len(entries), ", ".join(entries[:3] + ["..."] + entries[-1:]))
     if not node.getState().contains(pyatspi.STATE_SHOWING):
         line += " not showing"
     for kind, target in relations(node):
