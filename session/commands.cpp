@@ -8,14 +8,14 @@ void loadCommand(const PictureSlots& slots, const std::string& path) {
 
 void loadCommand(const PictureSlots& slots, const std::string& path, const ReadAgain& readAgain) {
   const TPicture first = loadPictureFile(path);
-  slots.working.assign(first);
-  slots.initial.assign(readAgain(path, first));
+  slots.working.assign(first, path);
+  slots.initial.assign(readAgain(path, first), path);
 }
 
 void loadOnceCommand(const PictureSlots& slots, const std::string& path) {
   const TPicture picture = loadPictureFile(path);
-  slots.working.assign(picture);
-  slots.initial.assign(picture);
+  slots.working.assign(picture, path);
+  slots.initial.assign(picture, path);
 }
 
 void saveCommand(const PictureSlots& slots, const std::string& name) {

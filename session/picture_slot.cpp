@@ -1,10 +1,13 @@
 #include "session/picture_slot.h"
 
+#include <utility>
+
 #include "picture/messages.h"
 
-void PictureSlot::assign(const TPicture& picture) {
+void PictureSlot::assign(const TPicture& picture, std::string loadedFrom) {
   if (m_dropsPictures) return;
   m_picture = picture;
+  m_loadedFrom = std::move(loadedFrom);
   if (m_sizing == Sizing::AutoSize && picture.width() > 0 && picture.height() > 0) {
     m_viewWidth = picture.width();
     m_viewHeight = picture.height();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "effects/effect_run.h"
 #include "picture/picture.h"
 
@@ -26,10 +28,14 @@ class PictureSlot {
   const TPicture& Picture() const { return m_picture; }
   int viewWidth() const { return m_viewWidth; }
   int viewHeight() const { return m_viewHeight; }
+  // The file the picture was loaded from, as LOAD was given it, or empty for
+  // a picture no file gave. It travels with the picture from slot to slot,
+  // so that step back after another LOAD names the file its picture came from.
+  const std::string& loadedFrom() const { return m_loadedFrom; }
 
   // Copy into this slot: the old picture goes, an empty source empties it.
-  void assign(const TPicture& picture);
-  void assign(const PictureSlot& source) { assign(source.Picture()); }
+  void assign(const TPicture& picture, std::string loadedFrom = {});
+  void assign(const PictureSlot& source) { assign(source.Picture(), source.loadedFrom()); }
 
   // The bitmap that pixel operations work on. An empty slot first gets a
   // white bitmap of the view's size; an icon or metafile cannot be edited.
@@ -37,6 +43,7 @@ class PictureSlot {
 
  private:
   TPicture m_picture;
+  std::string m_loadedFrom;
   int m_viewWidth;
   int m_viewHeight;
   Sizing m_sizing;

@@ -21,6 +21,7 @@
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "picture/temporary_name.h"
+#include "ui/accessibility.h"
 #include "ui/program_icon.h"
 #include "ui/window_manager.h"
 
@@ -238,6 +239,18 @@ void TForm1::createControls() {
   Button7 = button("Button7", {832, 0, 145, 42}, "Шаг назад");
   g1 = named(new TGauge(Panel1, {}, m_session.gauge()), "g1", {1, 41, 826, kGaugeHeight});
   panel->bottomAligned = g1;
+
+  // A screen reader names each field by the caption beside it, and knows the
+  // toolbar, its separators and the window for what they are.
+  Label3->setBuddy(e3);
+  Label2->setBuddy(e2);
+  Label1->setBuddy(e1);
+  StaticText1->setBuddy(cb1);
+  setAccessibleRole(Panel1, QAccessible::ToolBar);
+  for (QFrame* separator : {Bevel1, Bevel2, Bevel3, Bevel4}) {
+    setAccessibleRole(separator, QAccessible::Separator);
+  }
+  setAccessibleRole(this, QAccessible::Window);
 
   // Buttons take focus from the keyboard only, as the design's do, so a
   // click leaves the focus where it was.

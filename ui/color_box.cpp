@@ -1,10 +1,12 @@
 #include "ui/color_box.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QPainter>
 #include <QPixmap>
 
 #include "picture/color_names.h"
+#include "ui/accessibility.h"
 
 namespace {
 
@@ -32,6 +34,15 @@ TColorBox::TColorBox(QWidget* parent, const QRect& geometry, const SystemColors&
   setMaxVisibleItems(16);
   // The box is narrower than the longest identifiers; the open list is not.
   view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 24);
+  installAccessibleInterfaces();
+  // A screen reader reads the chosen entry as the list's text, so a new
+  // choice is told as that text replaced.
+  connect(this, &QComboBox::currentTextChanged, this,
+          [this, shown = currentText()](const QString& text) mutable {
+            QAccessibleTextUpdateEvent event(this, 0, shown, text);
+            QAccessible::updateAccessibility(&event);
+            shown = text;
+          });
 }
 
 TColor TColorBox::Selected() const { return currentData().toInt(); }

@@ -8,7 +8,7 @@
 // The colour list: each entry a swatch and the colour's identifier. System
 // colours are drawn as `colors` has them (the session's table, filled from
 // the desktop's palette at start-up), so a swatch shows what a pixel write
-// stores.
+// stores. A screen reader reads the chosen identifier as the list's text.
 class TColorBox : public QComboBox {
  public:
   TColorBox(QWidget* parent, const QRect& geometry, const SystemColors& colors);

@@ -1,6 +1,9 @@
 #include "ui/gauge_view.h"
 
+#include <QAccessible>
 #include <QPainter>
+
+#include "ui/accessibility.h"
 
 TGauge::TGauge(QWidget* parent, const QRect& geometry, Gauge& gauge)
     : QWidget(parent), m_gauge(gauge) {
@@ -8,11 +11,17 @@ TGauge::TGauge(QWidget* parent, const QRect& geometry, Gauge& gauge)
   // Every pixel is painted here, so a repaint need not paint the panel first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_gauge.setSink(this);
+  installAccessibleInterfaces();
 }
 
 TGauge::~TGauge() { m_gauge.setSink(nullptr); }
 
-void TGauge::progressChanged(int) { repaint(); }
+// A screen reader is told of each step the eye sees.
+void TGauge::progressChanged(int progress) {
+  repaint();
+  QAccessibleValueChangeEvent event(this, progress);
+  QAccessible::updateAccessibility(&event);
+}
 
 void TGauge::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -7,7 +7,8 @@
 // The progress gauge: a bar filled in black on white from the left, a single
 // border and the percentage centred. It shows a gauge that its owner keeps
 // (the window's session), and repaints at once, inside the running effect,
-// whenever the shown percentage changes; nothing else on screen does.
+// whenever the shown percentage changes; nothing else on screen does. A
+// screen reader reads it as a progress bar and is told of each such change.
 class TGauge : public QWidget, private ProgressSink {
  public:
   // `gauge` tells the view of its changes, and must outlive it.

@@ -1,5 +1,6 @@
 #include "ui/image_view.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "picture/limits.h"
 #include "picture/metafile/metafile_player.h"
+#include "ui/accessibility.h"
 #include "ui/picture_renderer.h"
 
 namespace {
@@ -52,6 +54,7 @@ int metafileTileSide(const TMetafile& metafile, const QSize& shown, int smallest
 TImage::TImage(QWidget* parent, const QPoint& position, PictureSlot& slot)
     : QWidget(parent), m_slot(slot) {
   setGeometry(QRect(position, QSize(slot.viewWidth(), slot.viewHeight())));
+  installAccessibleInterfaces();
 }
 
 void TImage::pictureChanged() {
@@ -63,6 +66,9 @@ void TImage::pictureChanged() {
   m_metafileTileSide = 0;
   resize(m_slot.viewWidth(), m_slot.viewHeight());
   update();
+  // Its name for a screen reader says what it shows.
+  QAccessibleEvent named(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&named);
 }
 
 // A picture smaller than the view sits in its middle.

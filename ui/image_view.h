@@ -14,7 +14,8 @@
 // session), and which must outlive it. It paints only what is exposed,
 // converting a bitmap or drawing a metafile tile by tile as it paints and
 // keeping recent tiles, so scrolling a huge picture converts only the strips
-// that come into view, and no picture is ever held whole a second time.
+// that come into view, and no picture is ever held whole a second time. A
+// screen reader reads it as an image named by its picture's file and size.
 class TImage : public QWidget {
  public:
   // Placed at `position`, with the slot's view size.

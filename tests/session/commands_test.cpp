@@ -301,6 +301,41 @@ TEST(HistoryCommandTest, StepBackGivesThePictureBeforeTheLastEffectEveryTime) {
   EXPECT_EQ(window.shown(), clWhite);
 }
 
+// Each slot names the file its picture came from, and the name moves with
+// the picture: step back after another LOAD names the earlier file.
+TEST(HistoryCommandTest, EachSlotKnowsTheFileItsPictureWasLoadedFrom) {
+  TempFolder folder;
+  const std::string first = folder.write("first.bmp", bmpOfSize(2, 2, clWhite));
+  const std::string second = folder.write("second.bmp", bmpOfSize(3, 3, kBlue));
+  Window window;
+  const auto names = [&] {
+    return std::vector<std::string>{window.working.loadedFrom(), window.snapshot.loadedFrom(),
+                                    window.initial.loadedFrom()};
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(), Names({"", "", ""}));
+  loadCommand(window.slots(), first);
+  EXPECT_EQ(names(), Names({first, "", first}));
+  window.effect(kRed);
+  EXPECT_EQ(names(), Names({first, first, first}));
+  loadOnceCommand(window.slots(), second);
+  EXPECT_EQ(names(), Names({second, first, second}));
+  stepBackCommand(window.slots());
+  EXPECT_EQ(names(), Names({first, first, second}));
+  initialImageCommand(window.slots());
+  EXPECT_EQ(names(), Names({second, first, second}));
+  EXPECT_THROW(loadCommand(window.slots(), folder.path("missing.bmp")), CommandError);
+  EXPECT_EQ(names(), Names({second, first, second}));
+
+  // A picture put in directly is no file's, nor is the white bitmap an
+  // effect makes in an empty slot.
+  window.working.assign(TPicture(makeRgbBitmap({{kRed}})));
+  EXPECT_EQ(window.working.loadedFrom(), "");
+  Window fresh;
+  fresh.effect(kRed);
+  EXPECT_EQ(fresh.working.loadedFrom(), "");
+}
+
 TEST(HistoryCommandTest, TheInitialImageIsThePictureAsLoaded) {
   TempFolder folder;
   Window window;
