@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "picture/bmp_writer.h"
 #include "picture/file_io.h"
@@ -75,15 +76,29 @@ std::string failureOf(const std::function<void()>& command) {
   return "";
 }
 
+// A file and what loading it gives: the failure's message, or the kind
+// of picture.
+struct LoadCase {
+  const char* name;
+  std::string path;
+  std::string message;  // "" where it loads
+  bool bitmap = false, icon = false, metafile = false;
+};
+
+void expectLoads(std::span<const LoadCase> cases, TPicture (*load)(const std::string&)) {
+  for (const LoadCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    TPicture picture;
+    EXPECT_EQ(failureOf([&] { picture = load(row.path); }), row.message);
+    EXPECT_EQ(picture.bitmap() != nullptr, row.bitmap);
+    EXPECT_EQ(picture.icon() != nullptr, row.icon);
+    EXPECT_EQ(picture.metafile() != nullptr, row.metafile);
+  }
+}
+
 TEST(PictureFileTest, TheExtensionChoosesTheReaderBeforeTheFileIsOpened) {
   TempFolder folder;
-  struct Case {
-    const char* name;
-    std::string path;
-    std::string message;  // "" where it loads
-    bool bitmap = false, icon = false, metafile = false;
-  };
-  const Case cases[] = {
+  const LoadCase cases[] = {
       {"upper-case BMP", folder.write("A.BMP", kSmallBmp), "", true},
       {"two dots", folder.write("photo.old.bmp", kSmallBmp), "", true},
       {"icon", folder.write("x.Ico", kIcon), "", false, true},
@@ -101,14 +116,35 @@ TEST(PictureFileTest, TheExtensionChoosesTheReaderBeforeTheFileIsOpened) {
       {"a name ending in a dot", folder.write("x.", kSmallBmp),
        "Unknown picture file extension (.)"},
   };
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.name);
-    TPicture picture;
-    EXPECT_EQ(failureOf([&] { picture = loadPictureFile(row.path); }), row.message);
-    EXPECT_EQ(picture.bitmap() != nullptr, row.bitmap);
-    EXPECT_EQ(picture.icon() != nullptr, row.icon);
-    EXPECT_EQ(picture.metafile() != nullptr, row.metafile);
-  }
+  expectLoads(cases, loadPictureFile);
+}
+
+// A file manager hands over files of any name: a known extension rules as
+// for LOAD, and any other name is read as what its first bytes are.
+TEST(PictureFileTest, AFileOfAnyNameIsReadAsItsExtensionOrItsBytesSay) {
+  TempFolder folder;
+  EmfFile emf;
+  WmfFile placeable;
+  placeable.placeable = true;
+  placeable.objects = 0;
+  const LoadCase cases[] = {
+      {"a known extension", folder.write("x.WMF", kMetafile), "", false, false, true},
+      {"a known extension rules over the bytes", folder.write("x.emf", kSmallBmp),
+       "Metafile is not valid"},
+      {"a bitmap without an extension", folder.write("photo", kSmallBmp), "", true},
+      {"an icon", folder.write("icon.bin", kIcon), "", false, true},
+      {"an enhanced metafile", folder.write("chart.(null)", emf.bytes()), "", false, false, true},
+      {"a placeable Windows metafile", folder.write("clip.art", placeable.bytes()), "", false,
+       false, true},
+      {"a Windows metafile without the placeable header", folder.write("clip", kMetafile), "",
+       false, false, true},
+      {"bytes of no picture", folder.write("notes.txt", {'B', 'u', 't', ' ', 'n', 'o'}),
+       "Unknown picture file extension (.txt)"},
+      {"an empty file", folder.write("empty", {}), "Unknown picture file extension (.)"},
+      {"a missing file", folder.path("missing.png"),
+       "Cannot open file \"" + folder.path("missing.png") + "\". No such file or directory"},
+  };
+  expectLoads(cases, loadPictureFileOfAnyName);
 }
 
 TEST(PictureFileTest, AFileThatCannotBeOpenedSaysWhy) {
