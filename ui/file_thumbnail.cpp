@@ -3,10 +3,14 @@
 #include <QPainter>
 #include <QSize>
 #include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "picture/icon_image.h"
+#include "picture/limits.h"
+#include "picture/metafile/drawing_work.h"
 #include "picture/metafile/metafile_player.h"
 #include "picture/rgba_image.h"
 #include "ui/metafile_painter.h"
@@ -32,9 +36,26 @@ QImage straightAlpha(const QImage& premultiplied) {
   return image;
 }
 
-QImage drawnMetafile(const TMetafile& metafile, int side) {
+// The size to draw the metafile at. Enlarged by a scale, every pixel that
+// its drawing work counts costs the scale's square more, and the rest no
+// more: a file counted within the budget at its own size is enlarged only
+// as far as its whole count, so multiplied, stays within it.
+QSize drawingSize(const TMetafile& metafile, int side) {
   const QSize full(metafile.width, metafile.height);
   const QSize size = fitted(full, side);
+  if (size.width() <= full.width()) return size;
+  const auto budget = static_cast<std::uint64_t>(picture_limits::metafile_work::kBudget);
+  const double work =
+      static_cast<double>(std::max<std::uint64_t>(metafileDrawingWork(metafile, budget), 1));
+  const double largestScale = std::sqrt(static_cast<double>(budget) / work);
+  if (static_cast<double>(size.width()) <= full.width() * largestScale) return size;
+  return fitted(full, static_cast<int>(std::max(full.width(), full.height()) * largestScale))
+      .expandedTo(full);
+}
+
+QImage drawnMetafile(const TMetafile& metafile, int side) {
+  const QSize full(metafile.width, metafile.height);
+  const QSize size = drawingSize(metafile, side);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return image;
   // Text and pens are measured at 96 pixels per inch, as in the window.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "picture/icon_reader.h"
+#include "picture/limits.h"
+#include "picture/metafile/drawing_work.h"
 #include "picture/metafile_reader.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/icon_builder.h"
@@ -42,6 +45,28 @@ TEST(FileThumbnailTest, AMetafileIsDrawnToFitTheSquareInEitherDirection) {
     EXPECT_EQ(thumbnail.pixel(row.size.width() / 4, row.size.height() / 2), qRgba(255, 0, 0, 255));
     EXPECT_EQ(qAlpha(thumbnail.pixel(row.size.width() * 3 / 4, row.size.height() / 2)), 0);
   }
+}
+
+// Drawn larger, each pixel its drawing work counts costs the scale's square
+// more: a costly file is enlarged only as far as the budget it loaded
+// within still holds. Here 10 x 10 pixels filled 40000 times over.
+TEST(FileThumbnailTest, AMetafileIsEnlargedOnlyWhileItsDrawingStaysWithinTheBudget) {
+  EmfFile file;
+  file.width = 10;
+  file.height = 10;
+  file.records.assign(40000, emfRecord(43, Fields().i32s({0, 0, 10, 10})));
+  const TMetafile metafile =
+      readMetafile(std::make_shared<const std::vector<std::uint8_t>>(file.bytes()));
+  const double budget = picture_limits::metafile_work::kBudget;
+  const double work =
+      static_cast<double>(metafileDrawingWork(metafile, static_cast<std::uint64_t>(budget)));
+  ASSERT_LT(work, budget / 4);     // loads, and may be drawn twice as large
+  ASSERT_GT(work, budget / 2500);  // but not fifty times
+  const int largest = static_cast<int>(10 * std::sqrt(budget / work));
+
+  const QImage thumbnail = drawFileThumbnail(TPicture(metafile), 500);
+  EXPECT_EQ(thumbnail.size(), QSize(largest, largest));
+  EXPECT_EQ(drawFileThumbnail(TPicture(metafile), 15).size(), QSize(15, 15));
 }
 
 // 4 x 2 at 32 bits with alpha, bottom row first: the top row's left pair
