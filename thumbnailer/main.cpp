@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <string>
@@ -28,7 +29,7 @@ constexpr int kUsageError = 2;
 // output carries the one line that says why a picture was not drawn.
 void dropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// The thumbnail, written whole or not at all.
+// The thumbnail: nothing is written unless the whole PNG is ready.
 void drawThumbnail(const ThumbnailerArguments& request) {
   const TPicture picture = loadPictureFileOfAnyName(request.input);
   if (picture.width() <= 0 || picture.height() <= 0) {
@@ -45,7 +46,15 @@ void drawThumbnail(const ThumbnailerArguments& request) {
   FileContent content;
   content.body = std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
                            static_cast<std::size_t>(png.size()));
-  writeFileAtomically(request.output, content);
+  // A file manager may make the output file and read it back through the
+  // descriptor it keeps open (tumbler does): a file there is written into,
+  // so that it stays that file, and only a new one is made whole first.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(request.output, error)) {
+    writeFileInPlace(request.output, content);
+  } else {
+    writeFileAtomically(request.output, content);
+  }
 }
 
 }  // namespace

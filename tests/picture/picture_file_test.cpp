@@ -1,6 +1,7 @@
 #include "picture/picture_file.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -359,6 +360,35 @@ TEST(PictureFileTest, ADeviceIsWrittenInPlace) {
   EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/null"); }), "");
   EXPECT_EQ(stat("/dev/null", &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+// A program that made the file and holds it open reads back what is written
+// in place; a file renamed over the name it never sees.
+TEST(PictureFileTest, WritingInPlaceKeepsTheFileAReaderHoldsOpen) {
+  TempFolder folder;
+  const std::string path = folder.write("held.png", {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'});
+  const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const auto readBack = [held] {
+    char bytes[16] = {};
+    const ssize_t count = ::pread(held, bytes, sizeof bytes, 0);
+    return std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+  };
+  FileContent content;
+  content.head = {'n', 'e', 'w'};
+  writeFileInPlace(path, content);
+  EXPECT_EQ(readBack(), "new");
+  content.head = {'r', 'e', 'n', 'a', 'm', 'e', 'd'};
+  writeFileAtomically(path, content);
+  EXPECT_EQ(readBack(), "new");
+  ::close(held);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"held.png"});
+
+  writeFileInPlace(folder.path("made.png"), content);
+  EXPECT_EQ(fileBytes(folder.path("made.png")), content.head);
+  std::filesystem::create_directory(folder.path("folder.png"));
+  EXPECT_EQ(failureOf([&] { writeFileInPlace(folder.path("folder.png"), content); }),
+            "Cannot create file \"" + folder.path("folder.png") + "\". Is a directory");
 }
 
 // Saves a 100 x 100 picture (40054 bytes) over `target`, whose bytes were

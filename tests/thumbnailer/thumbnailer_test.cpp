@@ -126,6 +126,25 @@ TEST(ThumbnailerTest, RealMetafilesFitEachSizeWithTheirAspectAndShowTheirDrawing
   }
 }
 
+// Tumbler makes the output file, keeps it open, and reads the thumbnail
+// back through that descriptor once the thumbnailer has ended.
+TEST(ThumbnailerTest, AnOutputFileTheCallerHoldsOpenGetsTheThumbnail) {
+  TempFolder folder;
+  const std::string output = folder.write("tumbler-1234567.png", {});
+  const int held = ::open(output.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(thumbnail(kMetafiles + "inkscape.wmf", output, 128).status, 0);
+  std::uint8_t header[24] = {};
+  EXPECT_EQ(::pread(held, header, sizeof header, 0), 24);
+  ::close(held);
+  // The PNG signature, then IHDR's width: 128, big-endian.
+  EXPECT_EQ(std::vector<std::uint8_t>(header, header + 8),
+            (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+  EXPECT_EQ(std::vector<std::uint8_t>(header + 16, header + 20),
+            (std::vector<std::uint8_t>{0, 0, 0, 128}));
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"tumbler-1234567.png"});
+}
+
 TEST(ThumbnailerTest, IconsAreMadeSmallerToFitAndNeverEnlarged) {
   TempFolder folder;
   icon_builder::IconFile wide;
