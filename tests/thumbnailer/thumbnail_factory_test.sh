@@ -19,6 +19,12 @@ system_bwrap=$(command -v bwrap) || {
   echo "skipped: no bubblewrap"
   exit 77
 }
+# A container may forbid the namespaces a sandbox needs; the factory then
+# makes no thumbnail of any kind there.
+"$system_bwrap" --ro-bind / / --unshare-all true 2>/dev/null || {
+  echo "skipped: bubblewrap cannot make a sandbox on this machine"
+  exit 77
+}
 failures=0
 fail() {
   echo "FAILED: $*" >&2
