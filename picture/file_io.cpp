@@ -305,6 +305,12 @@ std::vector<std::uint8_t> InputFile::readAll(std::uint64_t limit, std::string_vi
   return bytes;
 }
 
+void writeFileInPlace(const std::string& path, const FileContent& content) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) cannotCreate(path, EISDIR);
+  writeInPlace(path, content);
+}
+
 void writeFileAtomically(const std::string& path, const FileContent& content) {
   // Through a symbolic link, the file it names is replaced, as writing into
   // the link would do; a link to no file yet is written through.

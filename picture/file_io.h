@@ -46,3 +46,10 @@ class InputFile final : public ByteSource {
 // cannot be made and with "Stream write error" when writing fails (a full
 // disk).
 void writeFileAtomically(const std::string& path, const FileContent& content);
+
+// Writes `content` into the file `path` itself, which stays the same file
+// for a program that holds it open to read it back: its new size is
+// reserved first, so that a full disk leaves the old bytes whole, but a
+// program killed while writing leaves it partly written. Makes the file
+// where there is none. Fails as writeFileAtomically does.
+void writeFileInPlace(const std::string& path, const FileContent& content);

@@ -1,8 +1,12 @@
 #include "picture/picture_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
@@ -32,18 +36,41 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-PictureKind kindOf(const std::string& path) {
-  const std::string extension = extensionOf(path);
-  const std::string lower = lowerCase(extension);
+std::optional<PictureKind> kindNamedBy(const std::string& path) {
+  const std::string lower = lowerCase(extensionOf(path));
   if (lower == "bmp") return PictureKind::Bitmap;
   if (lower == "ico") return PictureKind::Icon;
   if (lower == "emf" || lower == "wmf") return PictureKind::Metafile;
-  throw CommandError(unknownExtensionMessage(extension));
+  return std::nullopt;
 }
 
-TPicture readPictureFile(const std::string& path, const TPicture& earlier) {
-  const PictureKind kind = kindOf(path);
-  const InputFile file(path);
+PictureKind kindOf(const std::string& path) {
+  if (const std::optional<PictureKind> kind = kindNamedBy(path)) return *kind;
+  throw CommandError(unknownExtensionMessage(extensionOf(path)));
+}
+
+// What the file's first bytes say it is, by the marks each reader requires:
+// "BM"; an EMF header record with its signature; a placeable WMF key, or a
+// METAHEADER of type 1 or 2 and 9 words; an ICONDIR of reserved 0, type 1.
+std::optional<PictureKind> kindFromContent(const InputFile& file) {
+  std::array<std::uint8_t, 44> head{};
+  file.readAt(0, std::span(head).first(
+                     static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), head.size()))));
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(head[at] | head[at + 1] << 8);
+  };
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
+  };
+  if (head[0] == 'B' && head[1] == 'M') return PictureKind::Bitmap;
+  if (u32(0) == 1 && u32(40) == 0x464D4520) return PictureKind::Metafile;
+  if (u32(0) == 0x9AC6CDD7) return PictureKind::Metafile;
+  if ((u16(0) == 1 || u16(0) == 2) && u16(2) == 9) return PictureKind::Metafile;
+  if (u16(0) == 0 && u16(2) == 1) return PictureKind::Icon;
+  return std::nullopt;
+}
+
+TPicture readPicture(PictureKind kind, const InputFile& file, const TPicture& earlier) {
   switch (kind) {
     case PictureKind::Bitmap:
       return TPicture(readBmp(file, earlier.bitmap()));
@@ -66,6 +93,11 @@ TPicture readPictureFile(const std::string& path, const TPicture& earlier) {
   return TPicture(std::move(metafile));
 }
 
+TPicture readPictureFile(const std::string& path, const TPicture& earlier) {
+  const PictureKind kind = kindOf(path);
+  return readPicture(kind, InputFile(path), earlier);
+}
+
 }  // namespace
 
 TPicture loadPictureFile(const std::string& path) { return loadPictureFileAgain(path, TPicture()); }
@@ -75,6 +107,20 @@ TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier) 
     return readPictureFile(path, earlier);
   } catch (const ShortRead&) {
     // The readers' own signal becomes the user's message here, once.
+    throw CommandError(std::string(kStreamReadError));
+  }
+}
+
+TPicture loadPictureFileOfAnyName(const std::string& path) {
+  try {
+    if (const std::optional<PictureKind> kind = kindNamedBy(path)) {
+      return readPicture(*kind, InputFile(path), TPicture());
+    }
+    const InputFile file(path);
+    const std::optional<PictureKind> kind = kindFromContent(file);
+    if (!kind) throw CommandError(unknownExtensionMessage(extensionOf(path)));
+    return readPicture(*kind, file, TPicture());
+  } catch (const ShortRead&) {
     throw CommandError(std::string(kStreamReadError));
   }
 }

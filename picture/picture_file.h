@@ -15,6 +15,12 @@ TPicture loadPictureFile(const std::string& path);
 // metafile of the same bytes is not weighed against the drawing budget again.
 TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier);
 
+// The same for a file that may have any name, as a file manager hands one
+// over: a name with one of those extensions is read as that kind, and any
+// other as the kind its first bytes show, failing with the unknown extension
+// when they show none.
+TPicture loadPictureFileOfAnyName(const std::string& path);
+
 // Whether the name's extension is bmp, in any case: the name LOAD reads a
 // bitmap from.
 bool namesBitmapFile(const std::string& path);

@@ -26,3 +26,10 @@ struct RgbaImage {
     return pixels.data() + std::size_t{4} * (static_cast<std::size_t>(y) * width + x);
   }
 };
+
+// The image made smaller, to `width` x `height` (neither larger than the
+// image's own, neither below 1): each pixel of the result is the average of
+// the image's pixels whose columns and rows fall into it, their colours
+// weighted by their alpha, so that a transparent pixel lends no colour to
+// its neighbours.
+RgbaImage shrunkImage(const RgbaImage& image, int width, int height);

@@ -23,7 +23,8 @@ icons=()
 for side in 16 24 32 48 64 128 256; do
   icons+=("share/icons/hicolor/${side}x${side}/apps/$app_id.png")
 done
-installed=(bin/Dapplix bin/dapplix-batch lib/dapplix/dapplix-render.so
+installed=(bin/Dapplix bin/dapplix-batch lib/dapplix/dapplix-render.so bin/dapplix-thumbnailer
+           share/thumbnailers/dapplix.thumbnailer share/dapplix/fonts.conf share/man/man1/dapplix-thumbnailer.1
            "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
            share/man/man1/Dapplix.1 share/man/man1/dapplix-batch.1 "${icons[@]}")
 for file in "${installed[@]}"; do

@@ -100,6 +100,15 @@ if("ui" IN_LIST LAYERS)
   probe(ui/Unit1.cpp "#include \"batch/batch_run.h\"" "batch/batch_run.h")
 endif()
 
+if("thumbnailer" IN_LIST LAYERS)
+  probe(thumbnailer/main.cpp
+        "#include \"thumbnailer/thumbnailer_arguments.h\"\n#include \"ui/file_thumbnail.h\"\n${qt_image}"
+        PASS)
+  probe(thumbnailer/main.cpp "#include \"batch/batch_run.h\"" "batch/batch_run.h")
+  probe(ui/Unit1.cpp "#include \"thumbnailer/thumbnailer_arguments.h\""
+        "thumbnailer/thumbnailer_arguments.h")
+endif()
+
 # Climbing out of a layer's folder by a relative path reaches any file.
 foreach(layer IN LISTS LAYERS)
   file(GLOB_RECURSE layer_files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")

@@ -1,6 +1,7 @@
 #include "picture/picture_file.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "picture/bmp_writer.h"
 #include "picture/file_io.h"
@@ -75,15 +77,29 @@ std::string failureOf(const std::function<void()>& command) {
   return "";
 }
 
+// A file and what loading it gives: the failure's message, or the kind
+// of picture.
+struct LoadCase {
+  const char* name;
+  std::string path;
+  std::string message;  // "" where it loads
+  bool bitmap = false, icon = false, metafile = false;
+};
+
+void expectLoads(std::span<const LoadCase> cases, TPicture (*load)(const std::string&)) {
+  for (const LoadCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    TPicture picture;
+    EXPECT_EQ(failureOf([&] { picture = load(row.path); }), row.message);
+    EXPECT_EQ(picture.bitmap() != nullptr, row.bitmap);
+    EXPECT_EQ(picture.icon() != nullptr, row.icon);
+    EXPECT_EQ(picture.metafile() != nullptr, row.metafile);
+  }
+}
+
 TEST(PictureFileTest, TheExtensionChoosesTheReaderBeforeTheFileIsOpened) {
   TempFolder folder;
-  struct Case {
-    const char* name;
-    std::string path;
-    std::string message;  // "" where it loads
-    bool bitmap = false, icon = false, metafile = false;
-  };
-  const Case cases[] = {
+  const LoadCase cases[] = {
       {"upper-case BMP", folder.write("A.BMP", kSmallBmp), "", true},
       {"two dots", folder.write("photo.old.bmp", kSmallBmp), "", true},
       {"icon", folder.write("x.Ico", kIcon), "", false, true},
@@ -101,14 +117,35 @@ TEST(PictureFileTest, TheExtensionChoosesTheReaderBeforeTheFileIsOpened) {
       {"a name ending in a dot", folder.write("x.", kSmallBmp),
        "Unknown picture file extension (.)"},
   };
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.name);
-    TPicture picture;
-    EXPECT_EQ(failureOf([&] { picture = loadPictureFile(row.path); }), row.message);
-    EXPECT_EQ(picture.bitmap() != nullptr, row.bitmap);
-    EXPECT_EQ(picture.icon() != nullptr, row.icon);
-    EXPECT_EQ(picture.metafile() != nullptr, row.metafile);
-  }
+  expectLoads(cases, loadPictureFile);
+}
+
+// A file manager hands over files of any name: a known extension rules as
+// for LOAD, and any other name is read as what its first bytes are.
+TEST(PictureFileTest, AFileOfAnyNameIsReadAsItsExtensionOrItsBytesSay) {
+  TempFolder folder;
+  EmfFile emf;
+  WmfFile placeable;
+  placeable.placeable = true;
+  placeable.objects = 0;
+  const LoadCase cases[] = {
+      {"a known extension", folder.write("x.WMF", kMetafile), "", false, false, true},
+      {"a known extension rules over the bytes", folder.write("x.emf", kSmallBmp),
+       "Metafile is not valid"},
+      {"a bitmap without an extension", folder.write("photo", kSmallBmp), "", true},
+      {"an icon", folder.write("icon.bin", kIcon), "", false, true},
+      {"an enhanced metafile", folder.write("chart.(null)", emf.bytes()), "", false, false, true},
+      {"a placeable Windows metafile", folder.write("clip.art", placeable.bytes()), "", false,
+       false, true},
+      {"a Windows metafile without the placeable header", folder.write("clip", kMetafile), "",
+       false, false, true},
+      {"bytes of no picture", folder.write("notes.txt", {'B', 'u', 't', ' ', 'n', 'o'}),
+       "Unknown picture file extension (.txt)"},
+      {"an empty file", folder.write("empty", {}), "Unknown picture file extension (.)"},
+      {"a missing file", folder.path("missing.png"),
+       "Cannot open file \"" + folder.path("missing.png") + "\". No such file or directory"},
+  };
+  expectLoads(cases, loadPictureFileOfAnyName);
 }
 
 TEST(PictureFileTest, AFileThatCannotBeOpenedSaysWhy) {
@@ -323,6 +360,35 @@ TEST(PictureFileTest, ADeviceIsWrittenInPlace) {
   EXPECT_EQ(failureOf([&] { savePictureFile(picture, "/dev/null"); }), "");
   EXPECT_EQ(stat("/dev/null", &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+// A program that made the file and holds it open reads back what is written
+// in place; a file renamed over the name it never sees.
+TEST(PictureFileTest, WritingInPlaceKeepsTheFileAReaderHoldsOpen) {
+  TempFolder folder;
+  const std::string path = folder.write("held.png", {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'});
+  const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const auto readBack = [held] {
+    char bytes[16] = {};
+    const ssize_t count = ::pread(held, bytes, sizeof bytes, 0);
+    return std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+  };
+  FileContent content;
+  content.head = {'n', 'e', 'w'};
+  writeFileInPlace(path, content);
+  EXPECT_EQ(readBack(), "new");
+  content.head = {'r', 'e', 'n', 'a', 'm', 'e', 'd'};
+  writeFileAtomically(path, content);
+  EXPECT_EQ(readBack(), "new");
+  ::close(held);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"held.png"});
+
+  writeFileInPlace(folder.path("made.png"), content);
+  EXPECT_EQ(fileBytes(folder.path("made.png")), content.head);
+  std::filesystem::create_directory(folder.path("folder.png"));
+  EXPECT_EQ(failureOf([&] { writeFileInPlace(folder.path("folder.png"), content); }),
+            "Cannot create file \"" + folder.path("folder.png") + "\". Is a directory");
 }
 
 // Saves a 100 x 100 picture (40054 bytes) over `target`, whose bytes were
