@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
@@ -41,6 +44,20 @@ PictureKind kindOf(const std::string& path) {
   throw CommandError(unknownExtensionMessage(extension));
 }
 
+// A metafile that would take longer to draw than anyone waits is refused
+// here, before a slot changes, rather than drawn for minutes or in part.
+// LOAD's second read of the same bytes has its answer already.
+TPicture metafilePicture(std::vector<std::uint8_t> bytes, const TPicture& earlier) {
+  TMetafile metafile =
+      readMetafile(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+  const TMetafile* before = earlier.metafile();
+  const bool countedBefore = before != nullptr && *before->bytes == *metafile.bytes;
+  if (!countedBefore && !drawsWithinBudget(metafile)) {
+    throw CommandError(std::string(kMetafileNotValid));
+  }
+  return TPicture(std::move(metafile));
+}
+
 TPicture readPictureFile(const std::string& path, const TPicture& earlier) {
   const PictureKind kind = kindOf(path);
   const InputFile file(path);
@@ -53,17 +70,88 @@ TPicture readPictureFile(const std::string& path, const TPicture& earlier) {
     case PictureKind::Metafile:
       break;
   }
-  TMetafile metafile = readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
-      file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid)));
-  // One that would take longer to draw than anyone waits is refused here,
-  // before a slot changes, rather than drawn for minutes or in part. LOAD's
-  // second read of the same bytes has its answer already.
-  const TMetafile* before = earlier.metafile();
-  const bool countedBefore = before != nullptr && *before->bytes == *metafile.bytes;
-  if (!countedBefore && !drawsWithinBudget(metafile)) {
-    throw CommandError(std::string(kMetafileNotValid));
+  return metafilePicture(file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid),
+                         earlier);
+}
+
+std::uint32_t littleEndianAt(std::span<const std::uint8_t> bytes, std::size_t offset,
+                             std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t at = size; at-- > 0;) value = value << 8 | bytes[offset + at];
+  return value;
+}
+
+// A picture that came without a name has its kind told by its first bytes,
+// as each reader checks them: "BM"; an icon directory (reserved 0, type 1);
+// an enhanced metafile's header record (type 1, " EMF" at byte 40); a
+// placeable metafile's key; a Windows metafile's header (type 1 or 2, a
+// header of 9 words).
+PictureKind kindOfBytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) throw CommandError(std::string(kEmptyStandardInput));
+  const auto u16 = [&](std::size_t offset) {
+    return bytes.size() >= offset + 2 ? littleEndianAt(bytes, offset, 2) : 0xFFFFFFFFu;
+  };
+  const auto u32 = [&](std::size_t offset) {
+    return bytes.size() >= offset + 4 ? littleEndianAt(bytes, offset, 4) : 0xFFFFFFFFu;
+  };
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return PictureKind::Bitmap;
+  if (u16(0) == 0 && u16(2) == 1) return PictureKind::Icon;
+  if (u32(0) == 1 && u32(40) == 0x464D4520) return PictureKind::Metafile;
+  if (u32(0) == 0x9AC6CDD7) return PictureKind::Metafile;
+  if ((u16(0) == 1 || u16(0) == 2) && u16(2) == 9) return PictureKind::Metafile;
+  throw CommandError(std::string(kNoPictureOnStandardInput));
+}
+
+std::string_view notValidMessage(PictureKind kind) {
+  switch (kind) {
+    case PictureKind::Bitmap:
+      return kBitmapNotValid;
+    case PictureKind::Icon:
+      return kIconNotValid;
+    case PictureKind::Metafile:
+      break;
   }
-  return TPicture(std::move(metafile));
+  return kMetafileNotValid;
+}
+
+// The whole stream and its kind. More than a file read whole may hold is
+// refused as that kind's damaged file.
+std::pair<PictureKind, std::vector<std::uint8_t>> readPictureStream(int descriptor) {
+  std::vector<std::uint8_t> bytes = readStream(descriptor, picture_limits::kMaxWholeFileBytes + 1);
+  const PictureKind kind = kindOfBytes(bytes);
+  if (bytes.size() > picture_limits::kMaxWholeFileBytes) {
+    throw CommandError(std::string(notValidMessage(kind)));
+  }
+  return {kind, std::move(bytes)};
+}
+
+PictureDescription describeSource(PictureKind kind, const ByteSource& source) {
+  switch (kind) {
+    case PictureKind::Bitmap:
+      return describeBmp(source);
+    case PictureKind::Icon:
+      return describeIcon(source);
+    case PictureKind::Metafile:
+      break;
+  }
+  return describeMetafile(source);
+}
+
+// What SAVE writes for the picture: a bitmap as BMP, an icon or a metafile
+// as the bytes it was read from; nothing for an empty slot. The content
+// points into the picture.
+std::optional<FileContent> savedContent(const TPicture& picture) {
+  FileContent content;
+  if (const TBitmap* bitmap = picture.bitmap()) {
+    content = bmpFileContent(*bitmap);
+  } else if (const TIcon* icon = picture.icon()) {
+    content.body = *icon->bytes;
+  } else if (const TMetafile* metafile = picture.metafile()) {
+    content.body = *metafile->bytes;
+  } else {
+    return std::nullopt;
+  }
+  return content;
 }
 
 }  // namespace
@@ -84,31 +172,47 @@ bool namesBitmapFile(const std::string& path) { return lowerCase(extensionOf(pat
 PictureDescription describePictureFile(const std::string& path) {
   const PictureKind kind = kindOf(path);
   try {
-    const InputFile file(path);
-    switch (kind) {
-      case PictureKind::Bitmap:
-        return describeBmp(file);
-      case PictureKind::Icon:
-        return describeIcon(file);
-      case PictureKind::Metafile:
-        break;
-    }
-    return describeMetafile(file);
+    return describeSource(kind, InputFile(path));
   } catch (const ShortRead&) {
     throw CommandError(std::string(kStreamReadError));
   }
 }
 
 void savePictureFile(const TPicture& picture, const std::string& path) {
-  FileContent content;
-  if (const TBitmap* bitmap = picture.bitmap()) {
-    content = bmpFileContent(*bitmap);
-  } else if (const TIcon* icon = picture.icon()) {
-    content.body = *icon->bytes;
-  } else if (const TMetafile* metafile = picture.metafile()) {
-    content.body = *metafile->bytes;
-  } else {
-    return;
+  if (const std::optional<FileContent> content = savedContent(picture)) {
+    writeFileAtomically(path, *content);
   }
-  writeFileAtomically(path, content);
+}
+
+TPicture loadPictureStream(int descriptor) {
+  try {
+    auto [kind, bytes] = readPictureStream(descriptor);
+    switch (kind) {
+      case PictureKind::Bitmap:
+        return TPicture(readBmp(bytes));
+      case PictureKind::Icon:
+        return TPicture(
+            readIcon(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))));
+      case PictureKind::Metafile:
+        break;
+    }
+    return metafilePicture(std::move(bytes), TPicture());
+  } catch (const ShortRead&) {
+    throw CommandError(std::string(kStreamReadError));
+  }
+}
+
+PictureDescription describePictureStream(int descriptor) {
+  try {
+    const auto [kind, bytes] = readPictureStream(descriptor);
+    return describeSource(kind, MemoryByteSource(bytes));
+  } catch (const ShortRead&) {
+    throw CommandError(std::string(kStreamReadError));
+  }
+}
+
+void writePictureStream(const TPicture& picture, int descriptor) {
+  if (const std::optional<FileContent> content = savedContent(picture)) {
+    writeStream(descriptor, *content);
+  }
 }
