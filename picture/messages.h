@@ -28,7 +28,8 @@ inline std::string notAnIntegerMessage(std::string_view text) {
 }
 inline std::string unknownColorMessage(std::string_view name) {
   return "'" + std::string(name) +
-         "' is not a colour list name such as clRed or clBtnFace, nor a colour value $00BBGGRR";
+         "' is not a colour list name such as clRed or clBtnFace, nor a colour value #RRGGBB or "
+         "$00BBGGRR";
 }
 inline std::string unknownExtensionMessage(std::string_view extension) {
   return "Unknown picture file extension (." + std::string(extension) + ")";

@@ -21,9 +21,10 @@ icons=()
 for side in 16 24 32 48 64 128 256; do
   icons+=("share/icons/hicolor/${side}x${side}/apps/$app_id.png")
 done
+completion=share/bash-completion/completions/dapplix-batch
 installed=(bin/Dapplix bin/dapplix-batch lib/dapplix/dapplix-render.so
            "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
-           share/man/man1/dapplix-batch.1 "${icons[@]}")
+           share/man/man1/dapplix-batch.1 "$completion" "${icons[@]}")
 for file in "${installed[@]}"; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
@@ -51,6 +52,11 @@ for option in $("$prefix/bin/dapplix-batch" --help | grep -o -- '--[a-z-]*' | so
   grep -q -- "${option//-/\\\\-}" "$prefix/share/man/man1/dapplix-batch.1" || fail "man page lacks $option"
 done
 
+# bash-completion loads the installed completion when the command is first
+# completed; it registers itself for the tool.
+bash -c "source '$prefix/$completion' && complete -p dapplix-batch" | grep -q -- "-F _dapplix_batch" ||
+  fail "the installed completion does not complete dapplix-batch"
+
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || {
   cat "$work/cpack.log" >&2
   fail "cpack"
@@ -59,7 +65,8 @@ packages=("$work"/package/dapplix_*.deb)
 [[ -f ${packages[0]} ]] || fail "no package made"
 contents=$(dpkg-deb -c "${packages[0]}" | awk '{ print $6 }')
 for file in bin/Dapplix bin/dapplix-batch lib/dapplix/dapplix-render.so \
-            "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" "${icons[@]}"; do
+            "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" "$completion" \
+            "${icons[@]}"; do
   grep -qx "./usr/$file" <<<"$contents" || fail "package lacks /usr/$file"
 done
 depends=$(dpkg-deb -f "${packages[0]}" Depends)
