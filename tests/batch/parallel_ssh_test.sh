@@ -83,7 +83,8 @@ if getent passwd "$account" >/dev/null; then
     skip "an account named $account exists that this test did not make"
   remove_account
 fi
-useradd --create-home --shell /bin/sh --comment "$marker" "$account"
+made=$(useradd --create-home --shell /bin/sh --comment "$marker" "$account" 2>&1) ||
+  skip "cannot make the account $account: $made"
 # No password, but not locked either: sshd refuses every key of a locked
 # account.
 usermod --password '*' "$account"
