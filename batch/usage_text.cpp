@@ -25,8 +25,7 @@ constexpr OptionText kOptions[] = {
      "start)"},
     {OptionId::Step, "--step-back", "", "", false,
      "put back the picture from before the last effect"},
-    {OptionId::Step, "--initial", "", "", false,
-     "put back the picture as loaded"},
+    {OptionId::Step, "--initial", "", "", false, "put back the picture as loaded"},
     {OptionId::Output, "-o", "", "OUTPUT", true,
      "the file to write; - writes standard output, which must\n"
      "not be a terminal"},
@@ -60,10 +59,8 @@ constexpr OptionText kOptions[] = {
      "write every pixel's colour as read, as a 24-bit BMP file;\n"
      "an icon or a metafile is drawn as the window shows it,\n"
      "over the button-face colour"},
-    {OptionId::Help, "--help", "-h", "", false,
-     "print this help"},
-    {OptionId::Version, "--version", "-V", "", false,
-     "print the version"},
+    {OptionId::Help, "--help", "-h", "", false, "print this help"},
+    {OptionId::Version, "--version", "-V", "", false, "print the version"},
 };
 
 // An option's lines: its names and value in a column of their own, its
@@ -79,7 +76,8 @@ std::string optionLines(const OptionText& option) {
   std::string_view help = option.help;
   for (bool first = true; !help.empty(); first = false) {
     const std::size_t end = std::min(help.find('\n'), help.size());
-    lines += (first ? label : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end)) + "\n";
+    lines +=
+        (first ? label : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end)) + "\n";
     help.remove_prefix(std::min(end + 1, help.size()));
   }
   return lines;

@@ -12,8 +12,8 @@ TEST(RedrawPaceTest, DrawsAtOnceThenAtMostOnceATenthOfASecond) {
     int atMilliseconds;
     bool drawn;
   };
-  const Case cases[] = {{5, true},    {6, false},   {104, false}, {105, true}, {150, false},
-                        {205, true},  {900, true},  {999, false}, {1000, true}};
+  const Case cases[] = {{5, true},   {6, false},  {104, false}, {105, true}, {150, false},
+                        {205, true}, {900, true}, {999, false}, {1000, true}};
   RedrawPace pace;
   for (const Case& row : cases) {
     SCOPED_TRACE(row.atMilliseconds);

@@ -26,7 +26,10 @@ TEST(ShownTextTest, NamesThatCouldDriveTheTerminalAreQuoted) {
       {"a line end and a tab", "a\n\tb", "'a'$'\\n\\t''b'", "'a'$'\\n\\t''b'"},
       {"delete", "x\x7F", "'x'$'\\177'", "'x'$'\\177'"},
       {"a byte that is not UTF-8", "caf\xE9.bmp", "'caf'$'\\351''.bmp'", "'caf'$'\\351''.bmp'"},
-      {"a C1 control in UTF-8", "a\xC2\x9B" "2J", "'a'$'\\302\\233''2J'", "'a'$'\\302\\233''2J'"},
+      {"a C1 control in UTF-8",
+       "a\xC2\x9B"
+       "2J",
+       "'a'$'\\302\\233''2J'", "'a'$'\\302\\233''2J'"},
       {"a quote beside a control", "'\x01'", "''\\'''$'\\001'\\'''", "''\\'''$'\\001'\\'''"},
       {"empty", "", "", "''"},
   };
