@@ -37,6 +37,13 @@ class ListReader {
     }
     const char end = m_separator == ListSeparator::Nul ? '\0' : '\n';
     while (!bytes.empty()) {
+      if (m_name.empty()) {
+        // Empty names, passed over a run at a time.
+        const std::size_t empty = std::min(bytes.find_first_not_of(end), bytes.size());
+        m_position += empty;
+        bytes.remove_prefix(empty);
+        if (bytes.empty()) return;
+      }
       const std::size_t stop = std::min(bytes.find(end), bytes.size());
       if (m_name.size() + stop > kMaxListedNameBytes) {
         refuse(std::string(m_separator == ListSeparator::Nul ? "name " : "line ") +
