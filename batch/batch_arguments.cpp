@@ -9,6 +9,9 @@
 
 #include "batch/input_list.h"
 #include "batch/output_over_input.h"
+#include "batch/shown_text.h"
+#include "batch/usage_text.h"
+#include "effects/integer_text.h"
 
 namespace {
 
@@ -24,8 +27,8 @@ std::optional<T> wholeNumber(std::string_view text) {
 std::uint64_t parseSeed(std::string_view text) {
   const std::optional<std::uint64_t> seed = wholeNumber<std::uint64_t>(text);
   if (!seed) {
-    throw UsageError("--seed takes a whole number from 0 to 18446744073709551615, not '" +
-                     std::string(text) + "'");
+    throw UsageError("--seed takes a whole number from 0 to 18446744073709551615, not " +
+                     quotedText(text));
   }
   return *seed;
 }
@@ -34,31 +37,119 @@ unsigned parseJobs(std::string_view text) {
   const std::optional<unsigned> jobs = wholeNumber<unsigned>(text);
   if (!jobs || *jobs == 0 || *jobs > kMaxJobs) {
     throw UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
-                     ", not '" + std::string(text) + "'");
+                     ", not " + quotedText(text));
   }
   return *jobs;
 }
 
-// The value after an option; any text is a value, also one starting with '-'
-// (a negative range is a valid parameter).
-std::string_view valueOf(std::span<const std::string_view> arguments, std::size_t& at) {
-  if (at + 1 >= arguments.size()) throw UsageError(std::string(arguments[at]) + " needs a value");
-  return arguments[++at];
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return lower;
 }
 
-// The session's command that a step option runs: --scatter runs "scatter".
-const SessionCommand* stepCommand(std::string_view option) {
-  if (!option.starts_with("--")) return nullptr;
-  return findSessionCommand(option.substr(2));
+// The least number of letters typed in, left out, changed or swapped with
+// the next that turns one text into the other.
+std::size_t editDistance(std::string_view from, std::string_view to) {
+  std::vector<std::vector<std::size_t>> distance(from.size() + 1,
+                                                 std::vector<std::size_t>(to.size() + 1));
+  for (std::size_t i = 0; i <= from.size(); ++i) distance[i][0] = i;
+  for (std::size_t j = 0; j <= to.size(); ++j) distance[0][j] = j;
+  for (std::size_t i = 1; i <= from.size(); ++i) {
+    for (std::size_t j = 1; j <= to.size(); ++j) {
+      const std::size_t changed = from[i - 1] == to[j - 1] ? 0 : 1;
+      distance[i][j] = std::min(
+          {distance[i - 1][j] + 1, distance[i][j - 1] + 1, distance[i - 1][j - 1] + changed});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
+        distance[i][j] = std::min(distance[i][j], distance[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return distance[from.size()][to.size()];
 }
 
-// A colour must be one the tool can name; an effect's text is converted, and
-// refused, when the effect runs, as the window's edit fields are.
+// The long option a mistyped one most likely meant: the only one it begins,
+// or the only one nearest to it within a letter or two; nothing where that
+// is a guess. Dashes and case are not counted.
+std::optional<std::string_view> nearestOption(std::string_view typed) {
+  const std::string bare =
+      lowerCase(typed.substr(std::min(typed.find_first_not_of('-'), typed.size())));
+  if (bare.size() < 2) return std::nullopt;
+  std::vector<std::string_view> begun;
+  std::optional<std::string_view> nearest;
+  std::size_t nearestDistance = bare.size() >= 6 ? 3 : 2;
+  bool tied = false;
+  for (const OptionText& option : optionTexts()) {
+    if (!option.name.starts_with("--")) continue;
+    const std::string_view name = option.name.substr(2);
+    if (bare.size() >= 3 && name.starts_with(bare)) begun.push_back(option.name);
+    const std::size_t distance = editDistance(bare, name);
+    if (distance < nearestDistance) {
+      nearest = option.name;
+      nearestDistance = distance;
+      tied = false;
+    } else if (distance == nearestDistance && nearest) {
+      tied = true;
+    }
+  }
+  if (begun.size() == 1) return begun.front();
+  if (tied) return std::nullopt;
+  return nearest;
+}
+
+[[noreturn]] void refuseUnknownOption(std::string_view name) {
+  std::string message = "unknown option " + quotedText(name);
+  if (const std::optional<std::string_view> meant = nearestOption(name)) {
+    message += "; did you mean '" + std::string(*meant) + "'?";
+  } else if (name.find_first_of("./") != std::string_view::npos) {
+    message +=
+        " (a file whose name starts with - goes after --, or is written ./" + shownName(name) + ")";
+  }
+  throw UsageError(message);
+}
+
+// Picture formats the tool does not write, by their usual extensions: a
+// name ending in one would lead one to expect that format.
+constexpr std::string_view kOtherFormats[] = {
+    "avif", "dds", "eps", "exr", "gif", "hdr", "heic", "heif", "jfif", "jp2", "jpe",
+    "jpeg", "jpg", "jxl", "pam", "pbm", "pcx", "pdf",  "pgm",  "png",  "pnm", "ppm",
+    "ps",   "psd", "qoi", "svg", "tga", "tif", "tiff", "webp", "xbm",  "xcf", "xpm",
+};
+
+void refuseOtherFormat(const std::string& output) {
+  const std::string name = std::filesystem::path(output).filename().string();
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return;
+  const std::string extension = lowerCase(std::string_view(name).substr(dot + 1));
+  if (std::ranges::find(kOtherFormats, extension) == std::end(kOtherFormats)) return;
+  std::string format = extension;
+  std::ranges::transform(format, format.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  throw UsageError("-o " + shownName(output) + " names a " + format +
+                   " file, and dapplix-batch writes BMP files only; convert on the way: "
+                   "dapplix-batch INPUT ... -o - | convert bmp:- " +
+                   shownName(output));
+}
+
+// The checks the window makes only when a step runs, made for every step
+// before any picture is read: an effect's value by the edit fields'
+// integer rule, a colour by the names and values the tool knows.
 void checkStepArgument(const StepCall& call) {
+  const std::string option = "--" + std::string(call.command->name);
+  if (call.command->argument == CommandArgument::Text && !parseInteger(call.argument)) {
+    throw UsageError(option +
+                     " takes an integer as the window's fields read it (decimal from "
+                     "-2147483648 to 2147483647, or hexadecimal after $, x or 0x), not " +
+                     quotedText(call.argument));
+  }
   if (call.command->argument == CommandArgument::ColorName && !parseColorArgument(call.argument)) {
-    throw UsageError("--" + std::string(call.command->name) +
-                     " takes a colour list name such as clRed or clBtnFace, or $00BBGGRR, not '" +
-                     call.argument + "'");
+    throw UsageError(option +
+                     " takes a colour list name such as clRed or clBtnFace (see --help), "
+                     "#RRGGBB or $00BBGGRR, not " +
+                     quotedText(call.argument));
   }
 }
 
@@ -72,29 +163,35 @@ void checkEveryColorIsUsed(std::span<const StepCall> steps) {
       unused = nullptr;
     } else if (call.command->id == CommandId::FrameColor) {
       if (unused != nullptr) {
-        throw UsageError("--colour " + unused->argument + " is replaced by --colour " +
-                         call.argument + " before any --frame step, so it changes nothing");
+        throw UsageError("--colour " + shownName(unused->argument) + " is replaced by --colour " +
+                         shownName(call.argument) +
+                         " before any --frame step, so it changes nothing");
       }
       unused = &call;
     }
   }
   if (unused != nullptr) {
-    throw UsageError("--colour " + unused->argument +
+    throw UsageError("--colour " + shownName(unused->argument) +
                      " is followed by no --frame step, so it changes nothing");
   }
 }
 
 // Every argument after --info is a file; a "--" among them only marks the
-// end of the options, as it does elsewhere.
+// end of the options, as it does elsewhere, and "-" is standard input.
 InfoRequest parseInfoArguments(std::span<const std::string_view> files) {
   InfoRequest info;
   bool optionsEnded = false;
+  bool standardInput = false;
   for (const std::string_view argument : files) {
     if (argument == "--" && !optionsEnded) {
       optionsEnded = true;
-    } else {
-      info.files.emplace_back(argument);
+      continue;
     }
+    if (argument == "-") {
+      if (standardInput) throw UsageError("- is given twice, and standard input is read once");
+      standardInput = true;
+    }
+    info.files.emplace_back(argument);
   }
   if (info.files.empty()) throw UsageError("--info needs at least one file");
   return info;
@@ -108,10 +205,10 @@ void checkOutputFolder(const std::string& folder) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(folder, error);
   if (!std::filesystem::exists(status)) {
-    throw UsageError("-O needs an existing folder, and '" + folder + "' does not exist");
+    throw UsageError("-O needs an existing folder, and " + quotedText(folder) + " does not exist");
   }
   if (!std::filesystem::is_directory(status)) {
-    throw UsageError("-O needs an existing folder, and '" + folder + "' is not a folder");
+    throw UsageError("-O needs an existing folder, and " + quotedText(folder) + " is not a folder");
   }
 }
 
@@ -122,181 +219,234 @@ void checkOutputNames(std::span<const std::string> inputs, const std::string& fo
   for (const std::string& input : inputs) {
     const std::string name = std::filesystem::path(input).filename().string();
     if (name.empty() || name == "." || name == "..") {
-      throw UsageError("'" + input + "' ends in no file name to write under in -O " + folder);
+      throw UsageError(quotedText(input) + " ends in no file name to write under in -O " +
+                       shownName(folder));
     }
     const auto [named, added] = inputByName.emplace(name, &input);
     if (!added) {
-      throw UsageError(*named->second + " and " + input + " would both be written as " +
-                       (std::filesystem::path(folder) / name).string());
+      throw UsageError(shownName(*named->second) + " and " + shownName(input) +
+                       " would both be written as " +
+                       shownName((std::filesystem::path(folder) / name).string()));
     }
   }
 }
 
-// An input, an output and, for a run, the steps and the seed; or, with -O,
-// any number of inputs and the folder to write them into.
-BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job job) {
+// An option as typed: its name, and a value given after '='.
+struct TypedOption {
+  std::string_view name;
+  std::optional<std::string_view> attached;
+};
+
+TypedOption typedOption(std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  if (!argument.starts_with("--") || equals == std::string_view::npos) return {argument, {}};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// An input, an output and, for a run, the steps and the seed; or, with -O
+// or --in-place alone, any number of inputs.
+BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job job,
+                               std::vector<std::string> inputs) {
   const bool render = job == Job::Render;
-  std::vector<std::string> inputs;
-  std::optional<std::string_view> output;
-  std::optional<std::string_view> folder;
+  std::optional<std::string> output;
+  std::optional<std::string> folder;
   std::optional<unsigned> jobs;
   std::optional<std::string> list;
   ListSeparator separator = ListSeparator::LineEnd;
   bool inPlace = false;
+  bool standardInput = false;
   RunRequest run;
   bool optionsEnded = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
-    if (optionsEnded) {
+    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+      // "-" is standard input even after "--"; a file of that name is "./-".
+      if (argument == "-") {
+        if (standardInput) throw UsageError("- is given twice, and standard input is read once");
+        standardInput = true;
+      }
       inputs.emplace_back(argument);
-    } else if (argument == "--") {
+      continue;
+    }
+    if (argument == "--") {
       optionsEnded = true;  // what follows is a file, even a name starting with '-'
-    } else if (argument == "-o") {
-      if (output) throw UsageError("-o is given twice");
-      output = valueOf(arguments, at);
-    } else if (argument == "-O" && !render) {
-      if (folder) throw UsageError("-O is given twice");
-      folder = valueOf(arguments, at);
-    } else if (argument == "--jobs" && !render) {
-      if (jobs) throw UsageError("--jobs is given twice");
-      jobs = parseJobs(valueOf(arguments, at));
-    } else if (argument == "--in-place") {
-      inPlace = true;
-    } else if (argument == "--seed" && !render) {
-      if (run.seed) throw UsageError("--seed is given twice");
-      run.seed = parseSeed(valueOf(arguments, at));
-    } else if (argument == "--files-from" && !render) {
-      if (list) throw UsageError("--files-from is given twice");
-      list = valueOf(arguments, at);
-    } else if (argument == "--null" && !render) {
-      separator = ListSeparator::Nul;
-    } else if (const SessionCommand* command = render ? nullptr : stepCommand(argument)) {
-      StepCall call{command, {}};
-      if (command->argument != CommandArgument::None) call.argument = valueOf(arguments, at);
-      checkStepArgument(call);
-      run.steps.push_back(std::move(call));
-    } else if (argument.size() > 1 && argument.front() == '-') {
-      throw UsageError("unknown option " + std::string(argument));
-    } else {
-      inputs.emplace_back(argument);
+      continue;
+    }
+    const TypedOption typed = typedOption(argument);
+    const OptionText* option = findOption(typed.name);
+    if (option == nullptr) refuseUnknownOption(typed.name);
+    const std::string name(option->name);
+    if (option->id == OptionId::Info || option->id == OptionId::Render) {
+      throw UsageError(name + " comes first: dapplix-batch " + name + " " +
+                       std::string(option->value) +
+                       (option->id == OptionId::Render ? " -o OUTPUT" : ""));
+    }
+    if (render && option->id != OptionId::Output && option->id != OptionId::InPlace) {
+      throw UsageError("--render writes the picture as it is read, and takes no " + name);
+    }
+    std::string value;
+    if (option->takesValue) {
+      if (typed.attached) {
+        value = *typed.attached;
+      } else if (at + 1 < arguments.size()) {
+        // Any text is a value, also one starting with '-' (a negative range
+        // is a valid parameter).
+        value = arguments[++at];
+      } else {
+        throw UsageError(name + " needs a value");
+      }
+    } else if (typed.attached) {
+      throw UsageError(name + " takes no value, not " + quotedText(*typed.attached));
+    }
+    switch (option->id) {
+      case OptionId::Output:
+        if (output) throw UsageError("-o is given twice");
+        if (value != "-") refuseOtherFormat(value);
+        output = value;
+        break;
+      case OptionId::Folder:
+        if (folder) throw UsageError("-O is given twice");
+        folder = value;
+        break;
+      case OptionId::Jobs:
+        if (jobs) throw UsageError("--jobs is given twice");
+        jobs = parseJobs(value);
+        break;
+      case OptionId::InPlace:
+        inPlace = true;
+        break;
+      case OptionId::Seed:
+        if (run.seed) throw UsageError("--seed is given twice");
+        run.seed = parseSeed(value);
+        break;
+      case OptionId::FilesFrom:
+        if (list) throw UsageError("--files-from is given twice");
+        list = value;
+        break;
+      case OptionId::Null:
+        separator = ListSeparator::Nul;
+        break;
+      case OptionId::Step: {
+        StepCall call{findSessionCommand(option->name.substr(2)), value};
+        checkStepArgument(call);
+        run.steps.push_back(std::move(call));
+        break;
+      }
+      case OptionId::Info:
+      case OptionId::Render:
+      case OptionId::Help:
+      case OptionId::Version:
+        break;  // answered before the loop
     }
   }
   if (separator == ListSeparator::Nul && !list) {
     throw UsageError("--null is for the names of --files-from, and no --files-from is given");
   }
   if (list) {
+    if (standardInput && *list == "-") {
+      throw UsageError(
+          "standard input cannot hold both the picture (-) and the list "
+          "(--files-from -)");
+    }
     // The list's names come after those on the command line.
     std::vector<std::string> listed = readInputList(*list, separator);
     inputs.insert(inputs.end(), std::make_move_iterator(listed.begin()),
                   std::make_move_iterator(listed.end()));
   }
-  // A list that names nothing is a share of the work that came out empty
-  // (a task of an array job with no pictures left): no pictures to run.
-  if (inputs.empty() && !(list && folder)) throw UsageError("no input file");
   if (output && folder) throw UsageError("-o and -O cannot both be given");
-  if (folder) {
+  // --in-place alone writes each picture over its own input, as -O does
+  // into a folder.
+  if (folder || (inPlace && !output && !render)) {
+    if (standardInput) {
+      throw UsageError(std::string(folder ? "-O writes each picture under its input's file name"
+                                          : "--in-place writes each picture over its input") +
+                       ", and - (standard input) has none; -o OUTPUT writes it");
+    }
+    // A list that names nothing is a share of the work that came out empty
+    // (a task of an array job with no pictures left): no pictures to run.
+    if (inputs.empty() && !list) throw UsageError("no input file");
     checkEveryColorIsUsed(run.steps);
-    ManyRunRequest many{std::move(inputs), std::move(run.steps), std::string(*folder), run.seed,
-                        jobs};
-    checkOutputFolder(many.folder);
-    checkOutputNames(many.inputs, many.folder);
-    many.inPlace = inPlace;
+    ManyRunRequest many{std::move(inputs), std::move(run.steps), folder, run.seed, jobs, inPlace};
+    if (folder) {
+      checkOutputFolder(*many.folder);
+      checkOutputNames(many.inputs, *many.folder);
+    }
     refuseOutputsOverInputs(many);
     return many;
   }
+  if (inputs.empty()) throw UsageError("no input file");
   if (inputs.size() != 1) {
     throw UsageError(render ? "more than one input file"
-                            : "more than one input file for -o (-O FOLDER takes several)");
+                            : "more than one input file for -o (-O FOLDER or --in-place alone "
+                              "takes several)");
   }
   if (!output) {
     throw UsageError(render ? "no output file (-o OUTPUT)"
-                            : "no output file (-o OUTPUT) or folder (-O FOLDER)");
+                            : "no output file (-o OUTPUT), folder (-O FOLDER) or --in-place");
   }
-  if (jobs) throw UsageError("--jobs is for -O FOLDER, which runs several pictures at once");
-  refuseOutputOverInput(inputs[0], std::string(*output), inPlace);
-  if (render) return RenderRequest{inputs[0], std::string(*output)};
+  if (jobs) throw UsageError("--jobs is for several pictures (-O FOLDER, or --in-place alone)");
+  const bool inputIsStandardInput = standardInput;
+  const bool outputIsStandardOutput = *output == "-";
+  if (!inputIsStandardInput && !outputIsStandardOutput) {
+    refuseOutputOverInput(inputs[0], *output, inPlace);
+  }
+  if (render) {
+    return RenderRequest{inputs[0], inputIsStandardInput, *output, outputIsStandardOutput};
+  }
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
+  run.inputIsStandardInput = inputIsStandardInput;
   run.output = *output;
+  run.outputIsStandardOutput = outputIsStandardOutput;
   return run;
 }
 
 }  // namespace
 
 BatchRequest parseBatchArguments(std::span<const std::string_view> arguments) {
-  if (arguments.empty()) throw UsageError("nothing to do");
-  if (arguments[0] == "--help" || arguments[0] == "-h") {
-    if (arguments.size() > 1) throw UsageError("--help takes nothing more");
-    return HelpRequest{};
+  // --help and --version answer wherever they stand before "--".
+  for (const std::string_view argument : arguments) {
+    if (argument == "--") break;
+    const OptionText* option = findOption(argument);
+    if (option != nullptr && option->id == OptionId::Help) return HelpRequest{};
+    if (option != nullptr && option->id == OptionId::Version) return VersionRequest{};
   }
-  if (arguments[0] == "--info") return parseInfoArguments(arguments.subspan(1));
-  if (arguments[0] == "--render") return parseRunArguments(arguments.subspan(1), Job::Render);
-  return parseRunArguments(arguments, Job::Run);
+  if (arguments.empty()) throw UsageError("nothing to do: no input file");
+  const TypedOption first = typedOption(arguments[0]);
+  std::vector<std::string> given;
+  if (first.attached) given.emplace_back(*first.attached);
+  if (first.name == "--info") {
+    InfoRequest info = parseInfoArguments(arguments.subspan(1));
+    info.files.insert(info.files.begin(), given.begin(), given.end());
+    return info;
+  }
+  if (first.name == "--render") {
+    return parseRunArguments(arguments.subspan(1), Job::Render, std::move(given));
+  }
+  return parseRunArguments(arguments, Job::Run, {});
 }
 
-std::string usageText() {
-  std::string text =
-      "Usage:\n"
-      "  dapplix-batch INPUT [STEP ...] -o OUTPUT [--seed N] [--in-place]\n"
-      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] [--in-place] INPUT ...\n"
-      "  dapplix-batch [STEP ...] -O FOLDER [--seed N] [--jobs N] [--in-place] --files-from LIST\n"
-      "  dapplix-batch --info FILE ...\n"
-      "  dapplix-batch --render FILE -o OUTPUT.bmp [--in-place]\n"
-      "  dapplix-batch [STEP ...] -o OUTPUT [--seed N] -- INPUT\n"
-      "  dapplix-batch --help\n"
-      "\n"
-      "Loads INPUT (.bmp, .ico, .emf, .wmf), runs the steps in the order given and\n"
-      "writes OUTPUT under exactly that name, replacing it only once it is written\n"
-      "whole. Steps:\n";
-  for (const SessionCommand& command : sessionCommands()) {
-    std::string name = "--" + std::string(command.name);
-    if (command.argument == CommandArgument::Text) name += " TEXT";
-    if (command.argument == CommandArgument::ColorName) name += " NAME";
-    name.resize(std::max<std::size_t>(name.size() + 2, 20), ' ');
-    text += "  " + name + std::string(command.help) + "\n";
+void refuseTerminalStreams(const BatchRequest& request, bool inputIsTerminal,
+                           bool outputIsTerminal) {
+  bool readsInput = false;
+  bool writesOutput = false;
+  if (const auto* run = std::get_if<RunRequest>(&request)) {
+    readsInput = run->inputIsStandardInput;
+    writesOutput = run->outputIsStandardOutput;
+  } else if (const auto* render = std::get_if<RenderRequest>(&request)) {
+    readsInput = render->inputIsStandardInput;
+    writesOutput = render->outputIsStandardOutput;
+  } else if (const auto* info = std::get_if<InfoRequest>(&request)) {
+    readsInput = std::ranges::find(info->files, "-") != info->files.end();
   }
-  text +=
-      "TEXT is read as the window reads its fields: decimal, or hexadecimal after\n"
-      "$, x or 0x. --seed N makes the random draws repeat from run to run; without\n"
-      "it they come from the clock. The same seed gives the same picture from one\n"
-      "version to the next. A --colour that no --frame step after it uses is\n"
-      "refused, as it would change nothing.\n"
-      "\n"
-      "-O FOLDER runs the steps on every INPUT, each as if alone, and writes it\n"
-      "into FOLDER under the input's own file name; two inputs of the same name\n"
-      "are refused. As many pictures run at once as the machine has cores, or\n"
-      "--jobs N. With --seed N, a picture's seed derives from N and the input's\n"
-      "file name alone (the manual gives the rule), so its file is the same\n"
-      "whatever --jobs is and however the inputs are split between runs.\n"
-      "A picture that fails is reported as INPUT: message, and the others go on.\n"
-      "An output that is the same file as an input (-o naming the input, -O onto\n"
-      "the inputs' own folder, or a link to an input) is refused before anything\n"
-      "is written; --in-place lets each picture be written over its own input.\n"
-      "\n"
-      "Saving: where the file system allows, the new file has no name until it is\n"
-      "whole, so a run stopped at any moment leaves the old file or the new one;\n"
-      "elsewhere a hidden .dapplix-*.tmp file is removed on Ctrl+C, SIGTERM and\n"
-      "SIGHUP, though kill -9 leaves it. Where the folder takes no new file but\n"
-      "the old file may be written, it is written into: on a full disk the save\n"
-      "fails with \"Stream write error.\" and the file is untouched, but a run\n"
-      "killed while writing leaves it partly written. An empty picture writes a\n"
-      "file of 0 bytes, and an icon or metafile keeps its format under a .bmp\n"
-      "name; standard error says so.\n"
-      "\n"
-      "--files-from LIST takes the inputs named in the file LIST (- for standard\n"
-      "input), one a line, or separated by NUL bytes with --null, after those on\n"
-      "the command line. Each name is taken as it stands; empty ones are passed\n"
-      "over.\n"
-      "\n"
-      "-- ends the options: every argument after it is a file, so that a name\n"
-      "starting with - can be given (dapplix-batch -o out.bmp -- -x.bmp).\n"
-      "\n"
-      "--info prints one line of JSON per file: its kind, size, depth, header size,\n"
-      "compression, row order and colour-table entries, or its failure message.\n"
-      "--render writes every pixel's colour as read, as a 24-bit BMP file; an icon\n"
-      "or a metafile is drawn as the window shows it, over the button-face colour.\n"
-      "\n"
-      "Exit status: 0 done, 1 a command failed (its message on standard error;\n"
-      "with -O, a picture failed), 2 the command line was not understood.\n";
-  return text;
+  if (writesOutput && outputIsTerminal) {
+    throw UsageError(
+        "-o - writes the picture's bytes to standard output, which is a terminal "
+        "here; redirect it to a file or a pipe");
+  }
+  if (readsInput && inputIsTerminal) {
+    throw UsageError(
+        "- reads the picture from standard input, which is a terminal here; "
+        "redirect it from a file or a pipe");
+  }
 }

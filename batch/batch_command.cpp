@@ -6,6 +6,7 @@
 #include "batch/batch_render.h"
 #include "batch/batch_run.h"
 #include "batch/many_run.h"
+#include "batch/usage_text.h"
 
 int runBatch(const BatchRequest& request, std::ostream& output, std::ostream& errors,
              bool errorsIsTerminal) {
@@ -13,7 +14,9 @@ int runBatch(const BatchRequest& request, std::ostream& output, std::ostream& er
   constexpr int kFailed = 1;
   bool done = true;
   if (std::holds_alternative<HelpRequest>(request)) {
-    output << usageText();
+    output << helpText();
+  } else if (std::holds_alternative<VersionRequest>(request)) {
+    output << versionText();
   } else if (const auto* run = std::get_if<RunRequest>(&request)) {
     done = runSteps(*run, errors, errorsIsTerminal);
   } else if (const auto* many = std::get_if<ManyRunRequest>(&request)) {

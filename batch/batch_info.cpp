@@ -1,42 +1,15 @@
 #include "batch/batch_info.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ostream>
 
+#include "batch/shown_text.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t at = 2; at < length; ++at) {
-    if (byte(at) < 0x80 || byte(at) > 0xBF) return 0;
-  }
-  return length;
-}
 
 bool isUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
@@ -135,7 +108,8 @@ bool runInfo(const InfoRequest& request, std::ostream& output) {
     std::string line = "{\"file\":" + jsonString(file);
     if (!isUtf8(file)) line += ",\"fileBytes\":\"" + hexOf(file) + "\"";
     try {
-      line += describe(describePictureFile(file));
+      line +=
+          describe(file == "-" ? describePictureStream(STDIN_FILENO) : describePictureFile(file));
     } catch (const std::exception& failure) {
       line += ",\"error\":" + jsonString(failureMessage(failure));
       done = false;

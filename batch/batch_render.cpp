@@ -1,10 +1,13 @@
 #include "batch/batch_render.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <ostream>
 
 #include "batch/batch_run.h"
 #include "batch/graphic_drawing.h"
+#include "batch/shown_text.h"
 #include "picture/messages.h"
 #include "session/session.h"
 
@@ -41,7 +44,11 @@ bool runRender(const RenderRequest& request, std::ostream& errors) {
     // slot alone holds the picture.
     Session session(std::make_unique<ClockRandomSource>(),
                     Session::SlotsRead{.snapshot = false, .initial = false});
-    session.load(request.input, Session::LoadReads::Once);
+    if (request.inputIsStandardInput) {
+      session.loadStream(STDIN_FILENO);
+    } else {
+      session.load(request.input, Session::LoadReads::Once);
+    }
     std::optional<TBitmap> rendered;
     if (const TBitmap* bitmap = session.working().Picture().bitmap()) {
       rendered = renderedCopy(*bitmap);
@@ -50,8 +57,13 @@ bool runRender(const RenderRequest& request, std::ostream& errors) {
     }
     if (rendered) {
       session.working().assign(TPicture(std::move(*rendered)));
-      session.save(request.output, Session::SaveName::AsGiven);
-      const std::string note = savedFileNote(session.working().Picture(), request.output);
+      if (request.outputIsStandardOutput) {
+        session.saveStream(STDOUT_FILENO);
+      } else {
+        session.save(request.output, Session::SaveName::AsGiven);
+      }
+      const std::string note = savedFileNote(session.working().Picture(), request.output,
+                                             request.outputIsStandardOutput);
       if (!note.empty()) errors << "dapplix-batch: " << note << '\n';
     } else {
       errors << "dapplix-batch: this build draws bitmaps only; icons and metafiles need the "
@@ -59,7 +71,8 @@ bool runRender(const RenderRequest& request, std::ostream& errors) {
       return false;
     }
   } catch (const std::exception& failure) {
-    errors << errorBoxText(failureMessage(failure)) << '\n';
+    errors << shownMessage(errorBoxText(failureMessage(failure)), {request.input, request.output})
+           << '\n';
     return false;
   }
   return true;

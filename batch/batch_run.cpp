@@ -1,16 +1,21 @@
 #include "batch/batch_run.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <ostream>
 
+#include "batch/redraw_pace.h"
+#include "batch/shown_text.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "session/session.h"
 
 namespace {
 
-// Shows the gauge as a line on a terminal, rewritten in place.
+// Shows the gauge as a line on a terminal, rewritten in place at the pace
+// a person can read.
 class ProgressLine final : public StepProgress {
  public:
   explicit ProgressLine(std::ostream& out) : m_out(out) {}
@@ -22,6 +27,7 @@ class ProgressLine final : public StepProgress {
       clear();
       return;
     }
+    if (!m_pace.take(RedrawPace::Clock::now())) return;
     m_out << '\r' << m_label << ": " << progress << '%' << std::flush;
     m_shown = true;
   }
@@ -35,25 +41,29 @@ class ProgressLine final : public StepProgress {
 
   std::ostream& m_out;
   std::string_view m_label;
+  RedrawPace m_pace;
   bool m_shown = false;
 };
 
 }  // namespace
 
-std::string savedFileNote(const TPicture& picture, const std::string& output) {
+std::string savedFileNote(const TPicture& picture, const std::string& output, bool standardOutput) {
   if (const TBitmap* bitmap = picture.bitmap()) {
     if (bitmap->width() == 0 || bitmap->height() == 0) {
-      return "the picture is empty (0 x 0), so the file written holds 0 bytes";
+      return standardOutput ? "the picture is empty (0 x 0), so standard output got 0 bytes"
+                            : "the picture is empty (0 x 0), so the file written holds 0 bytes";
     }
     return {};
   }
-  if (!namesBitmapFile(output)) return {};
+  // A pipe is read as a BMP file too.
+  if (!standardOutput && !namesBitmapFile(output)) return {};
+  const std::string written =
+      standardOutput ? "standard output got " : std::string("the .bmp file written is ");
   if (picture.icon() != nullptr) {
-    return "the picture is an icon and keeps its own format: the .bmp file written is an icon file";
+    return "the picture is an icon and keeps its own format: " + written + "an icon file";
   }
   if (picture.metafile() != nullptr) {
-    return "the picture is a metafile and keeps its own format: the .bmp file written is a "
-           "metafile";
+    return "the picture is a metafile and keeps its own format: " + written + "a metafile";
   }
   return {};
 }
@@ -69,19 +79,26 @@ PictureOutcome runPicture(const RunRequest& request, StepProgress* progress) {
                                  : std::make_unique<ClockRandomSource>(),
                     read);
     session.gauge().setSink(progress);
-    session.load(request.input, Session::LoadReads::Once);
+    if (request.inputIsStandardInput) {
+      session.loadStream(STDIN_FILENO);
+    } else {
+      session.load(request.input, Session::LoadReads::Once);
+    }
     for (const StepCall& call : request.steps) {
       if (progress != nullptr) progress->stepStarted(call.command->name);
       call.command->run(session, call.argument);
     }
-    if (!session.save(request.output, Session::SaveName::AsGiven)) {
-      return {PictureOutcome::Result::NothingToWrite, {}};
-    }
-    return {PictureOutcome::Result::Written,
-            {},
-            savedFileNote(session.working().Picture(), request.output)};
+    const bool written = request.outputIsStandardOutput
+                             ? session.saveStream(STDOUT_FILENO)
+                             : session.save(request.output, Session::SaveName::AsGiven);
+    if (!written) return {PictureOutcome::Result::NothingToWrite, {}};
+    return {
+        PictureOutcome::Result::Written,
+        {},
+        savedFileNote(session.working().Picture(), request.output, request.outputIsStandardOutput)};
   } catch (const std::exception& failure) {
-    return {PictureOutcome::Result::Failed, errorBoxText(failureMessage(failure))};
+    return {PictureOutcome::Result::Failed,
+            shownMessage(errorBoxText(failureMessage(failure)), {request.input, request.output})};
   }
 }
 

@@ -19,7 +19,7 @@ class StepProgress : public ProgressSink {
 struct PictureOutcome {
   enum class Result { Written, NothingToWrite, Failed };
   Result result;
-  std::string message;    // the window's message when the run failed
+  std::string message;    // the window's message when the run failed, its names shown safely
   std::string note = {};  // what a written file may not be taken for, or nothing
 };
 
@@ -31,12 +31,13 @@ inline constexpr std::string_view kNothingToWriteNote =
 
 // The note for a written file that is not the BMP picture its name may lead
 // one to expect: an empty picture (a file of 0 bytes), or an icon or a
-// metafile under a .bmp name, which keeps its own format. Nothing for the
-// rest.
-std::string savedFileNote(const TPicture& picture, const std::string& output);
+// metafile under a .bmp name or on standard output, which keeps its own
+// format. Nothing for the rest.
+std::string savedFileNote(const TPicture& picture, const std::string& output, bool standardOutput);
 
-// Loads the input, runs the steps on a session of its own in the order given
-// and writes the working picture. Fails only by its outcome, so that it may
+// Loads the input (a file, or standard input), runs the steps on a session
+// of its own in the order given and writes the working picture (to a file,
+// or to standard output). Fails only by its outcome, so that it may
 // run beside other pictures on other threads.
 PictureOutcome runPicture(const RunRequest& request, StepProgress* progress);
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "batch/batch_command.h"
+#include "batch/shown_text.h"
+#include "batch/usage_text.h"
 #include "picture/temporary_name.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +16,10 @@ int main(int argc, char** argv) {
   BatchRequest request;
   try {
     request = parseBatchArguments(arguments);
+    refuseTerminalStreams(request, ::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1);
   } catch (const UsageError& error) {
-    std::cerr << "dapplix-batch: " << error.what() << "\n\n" << usageText();
+    // One line that says why, where the whole help would scroll it away.
+    std::cerr << "dapplix-batch: " << shownMessage(error.what(), {}) << '\n' << kTryHelp << '\n';
     return kUsageError;
   }
   // Ctrl+C, kill or a closed terminal must not leave a half-written file.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -11,27 +13,31 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/redraw_pace.h"
+#include "batch/shown_text.h"
 #include "picture/messages.h"
 
 namespace {
 
 // What the workers tell the thread that writes: the pictures done, the
-// reports not yet written and where each worker is. Workers only change it
-// under its lock; they never write to the terminal themselves, so lines
-// cannot interleave.
+// reports that may be written and where each worker is. Workers only change
+// it under its lock; they never write to the terminal themselves, so lines
+// cannot interleave. A picture's report is let out once every picture
+// before it is done, so reports come in the order of the inputs.
 class Board {
  public:
   struct News {
     std::vector<std::string> reports;
     std::string line;
     bool allDone = false;
-    bool anyFailed = false;
+    std::size_t failed = 0;
   };
 
-  Board(const std::vector<std::string>& inputs, unsigned workers) : m_running(workers) {
+  Board(const std::vector<std::string>& inputs, unsigned workers)
+      : m_running(workers), m_finished(inputs.size(), false) {
     m_names.reserve(inputs.size());
     for (const std::string& input : inputs) {
-      m_names.push_back(std::filesystem::path(input).filename().string());
+      m_names.push_back(shownName(std::filesystem::path(input).filename().string()));
     }
   }
 
@@ -47,32 +53,45 @@ class Board {
   void progressChanged(unsigned worker, int percent) {
     update([&] { m_running[worker].percent = percent; });
   }
-  void finished(unsigned worker, const std::string& input, const PictureOutcome& outcome) {
+  void finished(unsigned worker, std::size_t picture, const std::string& input,
+                const PictureOutcome& outcome) {
     std::optional<std::string> report;
     if (outcome.result == PictureOutcome::Result::NothingToWrite) {
-      report = input + ": " + std::string(kNothingToWriteNote);
+      report = shownName(input) + ": " + std::string(kNothingToWriteNote);
     } else if (outcome.result == PictureOutcome::Result::Failed) {
-      report = input + ": " + outcome.message;
+      report = shownName(input) + ": " + outcome.message;
     } else if (!outcome.note.empty()) {
-      report = input + ": " + outcome.note;
+      report = shownName(input) + ": " + outcome.note;
     }
     update([&] {
       m_running[worker].picture.reset();
       ++m_done;
-      m_anyFailed = m_anyFailed || outcome.result == PictureOutcome::Result::Failed;
-      if (report) m_reports.push_back(std::move(*report));
+      if (outcome.result == PictureOutcome::Result::Failed) ++m_failed;
+      m_finished[picture] = true;
+      if (report) m_waiting.emplace(picture, std::move(*report));
+      for (; m_nextReported < m_finished.size() && m_finished[m_nextReported]; ++m_nextReported) {
+        const auto waiting = m_waiting.find(m_nextReported);
+        if (waiting == m_waiting.end()) continue;
+        m_reports.push_back(std::move(waiting->second));
+        m_waiting.erase(waiting);
+      }
     });
   }
 
-  // Waits until something has changed since the last call.
-  News waitForNews() {
+  // Waits until something has changed since the last call, or until
+  // `until` when given, and says how things stand.
+  News waitForNews(std::optional<std::chrono::steady_clock::time_point> until) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_news; });
+    if (until) {
+      m_changed.wait_until(lock, *until, [this] { return m_news; });
+    } else {
+      m_changed.wait(lock, [this] { return m_news; });
+    }
     m_news = false;
     News news;
     news.reports.swap(m_reports);
     news.allDone = m_done == m_names.size();
-    news.anyFailed = m_anyFailed;
+    news.failed = m_failed;
     news.line = std::to_string(m_done) + "/" + std::to_string(m_names.size()) + " pictures";
     // The running picture that came first on the command line: the line
     // stays on one picture until it is done instead of flickering between
@@ -115,7 +134,10 @@ class Board {
   std::vector<std::string> m_names;
   std::vector<Running> m_running;
   std::size_t m_done = 0;
-  bool m_anyFailed = false;
+  std::size_t m_failed = 0;
+  std::vector<bool> m_finished;
+  std::size_t m_nextReported = 0;                // the first picture whose report is not out yet
+  std::map<std::size_t, std::string> m_waiting;  // reports of pictures done ahead of it
   std::vector<std::string> m_reports;
 };
 
@@ -164,7 +186,7 @@ void work(const ManyRunRequest& request, Board& board, std::atomic<std::size_t>&
     } catch (const std::exception& failure) {  // the request's own copy found no memory
       outcome = {PictureOutcome::Result::Failed, errorBoxText(failureMessage(failure))};
     }
-    board.finished(worker, request.inputs[picture], outcome);
+    board.finished(worker, picture, request.inputs[picture], outcome);
   }
 }
 
@@ -187,7 +209,7 @@ RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position) {
   RunRequest run;
   run.input = input;
   run.steps = request.steps;
-  run.output = (std::filesystem::path(request.folder) / name).string();
+  run.output = request.folder ? (std::filesystem::path(*request.folder) / name).string() : input;
   if (request.seed) run.seed = pictureSeed(*request.seed, name);
   return run;
 }
@@ -220,8 +242,11 @@ bool runMany(const ManyRunRequest& request, std::ostream& errors, bool errorsIsT
   }
 
   TerminalLine line(errors, errorsIsTerminal);
+  RedrawPace pace;
+  // When the line has changed but was drawn too lately to be drawn again.
+  std::optional<RedrawPace::Clock::time_point> redrawAt;
   for (;;) {
-    const Board::News news = board.waitForNews();
+    const Board::News news = board.waitForNews(redrawAt);
     if (!news.reports.empty()) {
       line.clear();
       for (const std::string& report : news.reports) errors << report << '\n';
@@ -229,8 +254,17 @@ bool runMany(const ManyRunRequest& request, std::ostream& errors, bool errorsIsT
     }
     if (news.allDone) {
       line.clear();
-      return !news.anyFailed;
+      if (news.failed > 0) {
+        errors << "dapplix-batch: " << news.failed << " of " << request.inputs.size()
+               << (request.inputs.size() == 1 ? " picture" : " pictures") << " failed\n";
+      }
+      return news.failed == 0;
     }
-    line.show(news.line);
+    if (pace.take(RedrawPace::Clock::now())) {
+      line.show(news.line);
+      redrawAt.reset();
+    } else {
+      redrawAt = pace.next();
+    }
   }
 }

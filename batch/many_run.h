@@ -15,7 +15,8 @@
 std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name);
 
 // The picture at `position` as a run of its own: written into the folder
-// under its input's file name, with its own seed.
+// under its input's file name, or over its input where there is no folder,
+// with its own seed.
 RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position);
 
 // How many pictures run at once: --jobs, or else the machine's cores, at
@@ -24,7 +25,9 @@ unsigned workerCount(const ManyRunRequest& request);
 
 // Runs every picture, each on a session of its own, several at once. A
 // picture that fails is reported on `errors` as "INPUT: message" while the
-// others go on; false when any failed. One line on `errors`, when it is a
-// terminal, shows how many are done and how far the first running one has
-// got. Only the calling thread writes to `errors`.
+// others go on, in the order of the inputs, and a last line says how many
+// of how many failed; false when any failed. One line on `errors`, when it
+// is a terminal, shows how many are done and how far the first running one
+// has got, redrawn at most ten times a second. Only the calling thread
+// writes to `errors`.
 bool runMany(const ManyRunRequest& request, std::ostream& errors, bool errorsIsTerminal);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "batch/shown_text.h"
+
 namespace {
 
 // What a name writes over: an existing file by its device and inode (so
@@ -18,16 +20,19 @@ using WrittenOver = std::variant<std::pair<dev_t, ino_t>, std::string>;
 WrittenOver writtenOver(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) return std::pair{status.st_dev, status.st_ino};
+  // Made absolute first: a relative name none of whose parts exists yet
+  // would come back as it was given.
   std::error_code error;
-  const std::filesystem::path made = std::filesystem::weakly_canonical(path, error);
-  return error ? std::filesystem::absolute(path).lexically_normal().string() : made.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::filesystem::path made = std::filesystem::weakly_canonical(absolute, error);
+  return error ? absolute.lexically_normal().string() : made.string();
 }
 
 }  // namespace
 
 void refuseOutputOverInput(const std::string& input, const std::string& output, bool inPlace) {
   if (inPlace || writtenOver(output) != writtenOver(input)) return;
-  throw UsageError("-o " + output + " would write over its input " + input +
+  throw UsageError("-o " + shownName(output) + " would write over its input " + shownName(input) +
                    " (--in-place allows writing over the input)");
 }
 
@@ -37,20 +42,29 @@ void refuseOutputsOverInputs(const ManyRunRequest& request) {
     inputByPlace.emplace(writtenOver(request.inputs[position]), position);
   }
   for (std::size_t position = 0; position < request.inputs.size(); ++position) {
-    // Where -O writes the picture: its input's file name in the folder.
-    const std::string output = (std::filesystem::path(request.folder) /
-                                std::filesystem::path(request.inputs[position]).filename())
-                                   .string();
+    // Where the picture is written: its input's file name in the folder, or
+    // its input itself.
+    const std::string& picture = request.inputs[position];
+    const std::string output =
+        request.folder
+            ? (std::filesystem::path(*request.folder) / std::filesystem::path(picture).filename())
+                  .string()
+            : picture;
     const auto found = inputByPlace.find(writtenOver(output));
     if (found == inputByPlace.end()) continue;
     const std::size_t over = found->second;
     if (over == position && request.inPlace) continue;
     const std::string& input = request.inputs[over];
-    if (over == position) {
-      throw UsageError("-O " + request.folder + " would write " + output + " over its input " +
-                       input + " (--in-place allows writing over the inputs)");
+    if (!request.folder) {
+      throw UsageError("--in-place would write " + shownName(input) + " twice, as " +
+                       shownName(picture) + " is the same file");
     }
-    throw UsageError("-O " + request.folder + " would write " + output + ", the picture of " +
-                     request.inputs[position] + ", over the input " + input);
+    const std::string folder = "-O " + shownName(*request.folder);
+    if (over == position) {
+      throw UsageError(folder + " would write " + shownName(output) + " over its input " +
+                       shownName(input) + " (--in-place allows writing over the inputs)");
+    }
+    throw UsageError(folder + " would write " + shownName(output) + ", the picture of " +
+                     shownName(picture) + ", over the input " + shownName(input));
   }
 }

@@ -9,7 +9,9 @@
 // (the same device and inode, also through hard and symbolic links), or the
 // same path where neither exists yet. With --in-place a picture may be
 // written over its own input, which it has read whole by then, but never
-// over another input, which might not have been read yet.
+// over another input, which might not have been read yet. Without a folder
+// (--in-place alone) each picture is written over its own input, so one
+// file named twice among the inputs is refused.
 void refuseOutputsOverInputs(const ManyRunRequest& request);
 
 // The same for one input and the -o file named for it: writing over the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -309,6 +310,31 @@ void writeFileInPlace(const std::string& path, const FileContent& content) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) cannotCreate(path, EISDIR);
   writeInPlace(path, content);
+}
+
+std::vector<std::uint8_t> readStream(int descriptor, std::uint64_t most) {
+  std::vector<std::uint8_t> bytes;
+  // A redirected file says its size, so its bytes are taken in one block.
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    bytes.reserve(
+        static_cast<std::size_t>(std::min(static_cast<std::uint64_t>(status.st_size), most)));
+  }
+  std::uint8_t buffer[65536];
+  while (bytes.size() < most) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, most - bytes.size()));
+    const ssize_t count = ::read(descriptor, buffer, wanted);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw ShortRead();
+    if (count == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + count);
+  }
+  return bytes;
+}
+
+void writeStream(int descriptor, const FileContent& content) {
+  if (!writeContent(descriptor, content)) streamWriteError();
 }
 
 void writeFileAtomically(const std::string& path, const FileContent& content) {

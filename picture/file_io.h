@@ -34,6 +34,16 @@ class InputFile final : public ByteSource {
   std::uint64_t m_size = 0;
 };
 
+// The bytes a stream that has no size to read by (standard input: a pipe, a
+// terminal, a redirected file) gives up to its end, or its first `most`
+// bytes when it holds more; the caller tells the two apart by the count. A
+// read that fails is a short read.
+std::vector<std::uint8_t> readStream(int descriptor, std::uint64_t most);
+
+// Writes `content` to an open stream (standard output) as it stands. Fails
+// with "Stream write error" when the stream refuses a byte.
+void writeStream(int descriptor, const FileContent& content);
+
 // Writes `content` as the file `path`, replacing any file of that name only
 // once every byte is written: the bytes go to a new file in the same folder,
 // unnamed where the file system allows it and else under a temporary name

@@ -19,13 +19,17 @@ inline constexpr std::string_view kBitmapNotValid = "Bitmap image is not valid";
 inline constexpr std::string_view kIconNotValid = "Icon image is not valid";
 inline constexpr std::string_view kMetafileNotValid = "Metafile is not valid";
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
+inline constexpr std::string_view kEmptyStandardInput = "Standard input is empty";
+inline constexpr std::string_view kNoPictureOnStandardInput =
+    "Standard input is not a BMP picture, an icon or a metafile";
 
 inline std::string notAnIntegerMessage(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid integer value";
 }
 inline std::string unknownColorMessage(std::string_view name) {
   return "'" + std::string(name) +
-         "' is not a colour list name such as clRed or clBtnFace, nor a colour value $00BBGGRR";
+         "' is not a colour list name such as clRed or clBtnFace, nor a colour value #RRGGBB or "
+         "$00BBGGRR";
 }
 inline std::string unknownExtensionMessage(std::string_view extension) {
   return "Unknown picture file extension (." + std::string(extension) + ")";

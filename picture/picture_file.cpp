@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
@@ -49,25 +50,47 @@ PictureKind kindOf(const std::string& path) {
   throw CommandError(unknownExtensionMessage(extensionOf(path)));
 }
 
-// What the file's first bytes say it is, by the marks each reader requires:
-// "BM"; an EMF header record with its signature; a placeable WMF key, or a
-// METAHEADER of type 1 or 2 and 9 words; an ICONDIR of reserved 0, type 1.
-std::optional<PictureKind> kindFromContent(const InputFile& file) {
-  std::array<std::uint8_t, 44> head{};
-  file.readAt(0, std::span(head).first(
-                     static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), head.size()))));
-  const auto u16 = [&](std::size_t at) {
-    return static_cast<unsigned>(head[at] | head[at + 1] << 8);
+// The most bytes kindShownBy looks at.
+constexpr std::size_t kKindMarkBytes = 44;
+
+// What a picture's first bytes say it is, by the marks each reader
+// requires: "BM"; an icon directory (reserved 0, type 1); an enhanced
+// metafile's header record (type 1, " EMF" at byte 40); a placeable
+// metafile's key; a Windows metafile's header (type 1 or 2, a header of 9
+// words). Bytes past the end of a short head read as 0xFF, which no mark has.
+std::optional<PictureKind> kindShownBy(std::span<const std::uint8_t> head) {
+  const auto byteAt = [&](std::size_t offset) -> std::uint32_t {
+    return offset < head.size() ? head[offset] : 0xFF;
   };
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
-  };
-  if (head[0] == 'B' && head[1] == 'M') return PictureKind::Bitmap;
+  const auto u16 = [&](std::size_t offset) { return byteAt(offset) | byteAt(offset + 1) << 8; };
+  const auto u32 = [&](std::size_t offset) { return u16(offset) | u16(offset + 2) << 16; };
+  if (byteAt(0) == 'B' && byteAt(1) == 'M') return PictureKind::Bitmap;
+  if (u16(0) == 0 && u16(2) == 1) return PictureKind::Icon;
   if (u32(0) == 1 && u32(40) == 0x464D4520) return PictureKind::Metafile;
   if (u32(0) == 0x9AC6CDD7) return PictureKind::Metafile;
   if ((u16(0) == 1 || u16(0) == 2) && u16(2) == 9) return PictureKind::Metafile;
-  if (u16(0) == 0 && u16(2) == 1) return PictureKind::Icon;
   return std::nullopt;
+}
+
+std::optional<PictureKind> kindFromContent(const InputFile& file) {
+  std::array<std::uint8_t, kKindMarkBytes> head{};
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), head.size()));
+  file.readAt(0, std::span(head).first(size));
+  return kindShownBy(std::span(head).first(size));
+}
+
+// A metafile that would take longer to draw than anyone waits is refused
+// here, before a slot changes, rather than drawn for minutes or in part.
+// LOAD's second read of the same bytes has its answer already.
+TPicture metafilePicture(std::vector<std::uint8_t> bytes, const TPicture& earlier) {
+  TMetafile metafile =
+      readMetafile(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+  const TMetafile* before = earlier.metafile();
+  const bool countedBefore = before != nullptr && *before->bytes == *metafile.bytes;
+  if (!countedBefore && !drawsWithinBudget(metafile)) {
+    throw CommandError(std::string(kMetafileNotValid));
+  }
+  return TPicture(std::move(metafile));
 }
 
 TPicture readPicture(PictureKind kind, const InputFile& file, const TPicture& earlier) {
@@ -80,17 +103,70 @@ TPicture readPicture(PictureKind kind, const InputFile& file, const TPicture& ea
     case PictureKind::Metafile:
       break;
   }
-  TMetafile metafile = readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
-      file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid)));
-  // One that would take longer to draw than anyone waits is refused here,
-  // before a slot changes, rather than drawn for minutes or in part. LOAD's
-  // second read of the same bytes has its answer already.
-  const TMetafile* before = earlier.metafile();
-  const bool countedBefore = before != nullptr && *before->bytes == *metafile.bytes;
-  if (!countedBefore && !drawsWithinBudget(metafile)) {
-    throw CommandError(std::string(kMetafileNotValid));
+  return metafilePicture(file.readAll(picture_limits::kMaxWholeFileBytes, kMetafileNotValid),
+                         earlier);
+}
+
+// A picture that came without a name has its kind told by its first bytes.
+PictureKind kindOfStream(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) throw CommandError(std::string(kEmptyStandardInput));
+  if (const std::optional<PictureKind> kind =
+          kindShownBy(bytes.first(std::min(bytes.size(), kKindMarkBytes)))) {
+    return *kind;
   }
-  return TPicture(std::move(metafile));
+  throw CommandError(std::string(kNoPictureOnStandardInput));
+}
+
+std::string_view notValidMessage(PictureKind kind) {
+  switch (kind) {
+    case PictureKind::Bitmap:
+      return kBitmapNotValid;
+    case PictureKind::Icon:
+      return kIconNotValid;
+    case PictureKind::Metafile:
+      break;
+  }
+  return kMetafileNotValid;
+}
+
+// The whole stream and its kind. More than a file read whole may hold is
+// refused as that kind's damaged file.
+std::pair<PictureKind, std::vector<std::uint8_t>> readPictureStream(int descriptor) {
+  std::vector<std::uint8_t> bytes = readStream(descriptor, picture_limits::kMaxWholeFileBytes + 1);
+  const PictureKind kind = kindOfStream(bytes);
+  if (bytes.size() > picture_limits::kMaxWholeFileBytes) {
+    throw CommandError(std::string(notValidMessage(kind)));
+  }
+  return {kind, std::move(bytes)};
+}
+
+PictureDescription describeSource(PictureKind kind, const ByteSource& source) {
+  switch (kind) {
+    case PictureKind::Bitmap:
+      return describeBmp(source);
+    case PictureKind::Icon:
+      return describeIcon(source);
+    case PictureKind::Metafile:
+      break;
+  }
+  return describeMetafile(source);
+}
+
+// What SAVE writes for the picture: a bitmap as BMP, an icon or a metafile
+// as the bytes it was read from; nothing for an empty slot. The content
+// points into the picture.
+std::optional<FileContent> savedContent(const TPicture& picture) {
+  FileContent content;
+  if (const TBitmap* bitmap = picture.bitmap()) {
+    content = bmpFileContent(*bitmap);
+  } else if (const TIcon* icon = picture.icon()) {
+    content.body = *icon->bytes;
+  } else if (const TMetafile* metafile = picture.metafile()) {
+    content.body = *metafile->bytes;
+  } else {
+    return std::nullopt;
+  }
+  return content;
 }
 
 TPicture readPictureFile(const std::string& path, const TPicture& earlier) {
@@ -130,31 +206,47 @@ bool namesBitmapFile(const std::string& path) { return lowerCase(extensionOf(pat
 PictureDescription describePictureFile(const std::string& path) {
   const PictureKind kind = kindOf(path);
   try {
-    const InputFile file(path);
-    switch (kind) {
-      case PictureKind::Bitmap:
-        return describeBmp(file);
-      case PictureKind::Icon:
-        return describeIcon(file);
-      case PictureKind::Metafile:
-        break;
-    }
-    return describeMetafile(file);
+    return describeSource(kind, InputFile(path));
   } catch (const ShortRead&) {
     throw CommandError(std::string(kStreamReadError));
   }
 }
 
 void savePictureFile(const TPicture& picture, const std::string& path) {
-  FileContent content;
-  if (const TBitmap* bitmap = picture.bitmap()) {
-    content = bmpFileContent(*bitmap);
-  } else if (const TIcon* icon = picture.icon()) {
-    content.body = *icon->bytes;
-  } else if (const TMetafile* metafile = picture.metafile()) {
-    content.body = *metafile->bytes;
-  } else {
-    return;
+  if (const std::optional<FileContent> content = savedContent(picture)) {
+    writeFileAtomically(path, *content);
   }
-  writeFileAtomically(path, content);
+}
+
+TPicture loadPictureStream(int descriptor) {
+  try {
+    auto [kind, bytes] = readPictureStream(descriptor);
+    switch (kind) {
+      case PictureKind::Bitmap:
+        return TPicture(readBmp(bytes));
+      case PictureKind::Icon:
+        return TPicture(
+            readIcon(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))));
+      case PictureKind::Metafile:
+        break;
+    }
+    return metafilePicture(std::move(bytes), TPicture());
+  } catch (const ShortRead&) {
+    throw CommandError(std::string(kStreamReadError));
+  }
+}
+
+PictureDescription describePictureStream(int descriptor) {
+  try {
+    const auto [kind, bytes] = readPictureStream(descriptor);
+    return describeSource(kind, MemoryByteSource(bytes));
+  } catch (const ShortRead&) {
+    throw CommandError(std::string(kStreamReadError));
+  }
+}
+
+void writePictureStream(const TPicture& picture, int descriptor) {
+  if (const std::optional<FileContent> content = savedContent(picture)) {
+    writeStream(descriptor, *content);
+  }
 }

@@ -37,3 +37,15 @@ PictureDescription describePictureFile(const std::string& path);
 // metafile as the bytes it was read from. The file is replaced only once it
 // is written whole. An empty picture writes nothing.
 void savePictureFile(const TPicture& picture, const std::string& path);
+
+// The same for a picture that comes without a name, read from an open
+// stream to its end (dapplix-batch's standard input): its kind is told by
+// its first bytes, a BMP file's "BM", an icon's directory, a metafile's
+// header. Fails with "Standard input is empty", "Standard input is not a
+// BMP picture, an icon or a metafile", or the reader's message.
+TPicture loadPictureStream(int descriptor);
+PictureDescription describePictureStream(int descriptor);
+
+// Writes the picture to an open stream (standard output) as savePictureFile
+// writes it to a file. An empty picture writes nothing.
+void writePictureStream(const TPicture& picture, int descriptor);

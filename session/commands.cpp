@@ -18,6 +18,12 @@ void loadOnceCommand(const PictureSlots& slots, const std::string& path) {
   slots.initial.assign(picture, path);
 }
 
+void loadStreamCommand(const PictureSlots& slots, int descriptor) {
+  const TPicture picture = loadPictureStream(descriptor);
+  slots.working.assign(picture);
+  slots.initial.assign(picture);
+}
+
 void saveCommand(const PictureSlots& slots, const std::string& name) {
   saveAsGivenCommand(slots, name + ".bmp");
 }
@@ -25,6 +31,11 @@ void saveCommand(const PictureSlots& slots, const std::string& name) {
 void saveAsGivenCommand(const PictureSlots& slots, const std::string& path) {
   if (slots.working.Picture().empty()) return;
   savePictureFile(slots.working.Picture(), path);
+}
+
+void saveStreamCommand(const PictureSlots& slots, int descriptor) {
+  if (slots.working.Picture().empty()) return;
+  writePictureStream(slots.working.Picture(), descriptor);
 }
 
 void initialImageCommand(const PictureSlots& slots) { slots.working.assign(slots.initial); }

@@ -29,6 +29,12 @@ void loadCommand(const PictureSlots& slots, const std::string& path, const ReadA
 // row to leave it intact. A failed read changes no slot.
 void loadOnceCommand(const PictureSlots& slots, const std::string& path);
 
+// dapplix-batch's LOAD of a picture that comes without a name, on an open
+// stream (its standard input): read to the end once, its kind told by its
+// first bytes, into the working and the initial slot as loadOnceCommand
+// fills them. A failed read changes no slot.
+void loadStreamCommand(const PictureSlots& slots, int descriptor);
+
 // SAVE, once the save dialog gave `name`: the working picture is written as
 // `name` with ".bmp" appended, always ("photo.bmp" becomes "photo.bmp.bmp").
 // An empty working slot writes nothing.
@@ -37,6 +43,10 @@ void saveCommand(const PictureSlots& slots, const std::string& name);
 // dapplix-batch's SAVE: the working picture is written under `path` as it
 // is. An empty working slot writes nothing.
 void saveAsGivenCommand(const PictureSlots& slots, const std::string& path);
+
+// dapplix-batch's SAVE to an open stream (its standard output). An empty
+// working slot writes nothing.
+void saveStreamCommand(const PictureSlots& slots, int descriptor);
 
 // "Начальное изображение": the initial slot is copied into the working slot.
 void initialImageCommand(const PictureSlots& slots);

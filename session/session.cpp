@@ -40,6 +40,8 @@ void Session::load(const std::string& path, LoadReads reads) {
   }
 }
 
+void Session::loadStream(int descriptor) { loadStreamCommand(pictureSlots(), descriptor); }
+
 bool Session::save(const std::string& name, SaveName naming) {
   if (m_working.Picture().empty()) return false;
   switch (naming) {
@@ -50,5 +52,11 @@ bool Session::save(const std::string& name, SaveName naming) {
       saveAsGivenCommand(pictureSlots(), name);
       break;
   }
+  return true;
+}
+
+bool Session::saveStream(int descriptor) {
+  if (m_working.Picture().empty()) return false;
+  saveStreamCommand(pictureSlots(), descriptor);
   return true;
 }

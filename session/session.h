@@ -53,6 +53,9 @@ class Session {
   // slot.
   enum class LoadReads { Twice, Once };
   void load(const std::string& path, LoadReads reads);
+  // dapplix-batch's "-": the picture on an open stream (standard input),
+  // read once to its end, its kind told by its first bytes.
+  void loadStream(int descriptor);
 
   // How SAVE names the file the working picture is written to: the window
   // appends ".bmp", always ("photo.bmp" becomes "photo.bmp.bmp"), and
@@ -60,6 +63,9 @@ class Session {
   enum class SaveName { AppendBmp, AsGiven };
   // False, with nothing written, when the working slot is empty.
   bool save(const std::string& name, SaveName naming);
+  // dapplix-batch's "-o -": the working picture onto an open stream
+  // (standard output). False, with nothing written, when the slot is empty.
+  bool saveStream(int descriptor);
 
   // Every effect draws from it, so a session never goes without one.
   void setRandomSource(std::unique_ptr<RandomSource> random);

@@ -17,19 +17,15 @@ constexpr Session::SlotsRead kReadsNone{.snapshot = false, .initial = false};
 // A text argument is converted as the window converts its edit fields'
 // texts, with the same message when it is not an integer.
 constexpr SessionCommand kCommands[] = {
-    {CommandId::ScatterPoints, "scatter", CommandArgument::Text,
-     "scatter points: every pixel from a random one in a square of side TEXT", kReadsNone,
+    {CommandId::ScatterPoints, "scatter", CommandArgument::Text, kReadsNone,
      [](Session& session, std::string_view text) { scatterPoints(session.effectTarget(), text); }},
-    {CommandId::Lines, "lines", CommandArgument::Text,
-     "lines: strokes of length TEXT from every pixel of a random colour", kReadsNone,
+    {CommandId::Lines, "lines", CommandArgument::Text, kReadsNone,
      [](Session& session, std::string_view text) { drawLines(session.effectTarget(), text); }},
-    {CommandId::RoughFrame, "frame", CommandArgument::Text,
-     "rough frame in the --colour colour, with steps of range TEXT", kReadsNone,
+    {CommandId::RoughFrame, "frame", CommandArgument::Text, kReadsNone,
      [](Session& session, std::string_view text) {
        roughFrame(session.effectTarget(), session.selectedColor(), text);
      }},
-    {CommandId::FrameColor, "colour", CommandArgument::ColorName,
-     "the frame colour for the --frame steps after it (clBlack at start)", kReadsNone,
+    {CommandId::FrameColor, "colour", CommandArgument::ColorName, kReadsNone,
      [](Session& session, std::string_view name) {
        const std::optional<TColor> color = parseColorArgument(name);
        if (!color) throw CommandError(unknownColorMessage(name));
@@ -38,13 +34,11 @@ constexpr SessionCommand kCommands[] = {
     {CommandId::StepBack,
      "step-back",
      CommandArgument::None,
-     "put back the picture from before the last effect",
      {.snapshot = true, .initial = false},
      [](Session& session, std::string_view) { stepBackCommand(session.pictureSlots()); }},
     {CommandId::InitialImage,
      "initial",
      CommandArgument::None,
-     "put back the picture as loaded",
      {.snapshot = false, .initial = true},
      [](Session& session, std::string_view) { initialImageCommand(session.pictureSlots()); }},
 };
@@ -63,7 +57,24 @@ const SessionCommand* findSessionCommand(std::string_view name) {
 }
 
 std::optional<TColor> parseColorArgument(std::string_view text) {
-  if (const auto named = colorByName(text)) return named;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (const NamedColor& entry : kColorList) {
+    if (std::ranges::equal(entry.name, text, {}, lower, lower)) return entry.value;
+  }
+  if (text.starts_with('#')) {
+    // #RRGGBB, as web pages and most drawing programs write a colour.
+    const std::string_view digits = text.substr(1);
+    if (digits.size() != 6 || !std::ranges::all_of(digits, [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        })) {
+      return std::nullopt;
+    }
+    const auto rgb = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+    return rgbColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                    static_cast<std::uint8_t>(rgb));
+  }
   if (!text.starts_with('$')) return std::nullopt;
   return parseInteger(text);
 }

@@ -24,7 +24,6 @@ struct SessionCommand {
   CommandId id;
   std::string_view name;  // the tool's option is "--" + name; also its progress label
   CommandArgument argument;
-  std::string_view help;     // one line for the tool's usage text
   Session::SlotsRead reads;  // the slots it reads back
   void (*run)(Session& session, std::string_view argument);
 };
@@ -35,5 +34,6 @@ const SessionCommand& sessionCommand(CommandId id);
 const SessionCommand* findSessionCommand(std::string_view name);
 
 // A colour given as text: an identifier of the window's colour list (clRed,
-// clBtnFace ...) or a colour value in hexadecimal, $00BBGGRR.
+// clBtnFace ...) in any case, a colour value in hexadecimal as the list
+// writes it, $00BBGGRR, or as #RRGGBB.
 std::optional<TColor> parseColorArgument(std::string_view text);

@@ -1,6 +1,8 @@
 // dapplix-batch, run from outside as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "effects/lines.h"
 #include "effects/random_source.h"
 #include "effects/rough_frame.h"
@@ -42,15 +44,26 @@ TEST(BatchToolTest, HelpPrintsTheUsage) {
   TempFolder folder;
   const Outcome outcome = run(folder, {"--help"});
   EXPECT_EQ(outcome.status, 0);
-  for (const char* part :
-       {"Usage:", "--scatter TEXT", "--lines TEXT", "--frame TEXT", "--colour NAME", "--step-back",
-        "--initial", "--seed N", "--info", "--render"}) {
+  for (const char* part : {"Usage:", "--scatter SIDE", "--lines LENGTH", "--frame RANGE",
+                           "--colour COLOUR", "--step-back", "--initial", "--seed N", "--info",
+                           "--render", "--version", "clBtnFace", "#RRGGBB"}) {
     EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(outcome.err, "");
+  // It fits a terminal of 80 columns.
+  for (std::size_t start = 0; start < outcome.out.size();) {
+    const std::size_t end = outcome.out.find('\n', start);
+    EXPECT_LE(end - start, 79u) << outcome.out.substr(start, end - start);
+    start = end + 1;
+  }
+  const Outcome version = run(folder, {"--scatter", "3", "-V"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "dapplix-batch (Dapplix) " DAPPLIX_VERSION "\n");
 }
 
-TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
+// A refusal is one line that says why, and one that points to the help:
+// never the whole help, which would scroll the reason away.
+TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndOneLine) {
   TempFolder folder;
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -62,17 +75,18 @@ TEST(BatchToolTest, CommandLinesItCannotFollowExitWith2AndTheUsage) {
       {"in.bmp", "-o", "out.bmp", "--seed", "seven"},
       {"in.bmp", "-o", "out.bmp", "--seed", "-1"},
       {"in.bmp", "-o", "out.bmp", "--colour", "clPink"},
-      {"in.bmp", "-o", "out.bmp", "--colour", "123"},  // a value needs its $
+      {"in.bmp", "-o", "out.bmp", "--colour", "123"},  // a value needs its $ or #
       {"--info"},
       {"--render", "in.bmp"},
-      {"--help", "more"},
       {"-x.bmp", "-o", "out.bmp"},  // an option, unless "--" comes before it
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const Outcome outcome = run(folder, arguments);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("Usage:"), std::string::npos);
+    EXPECT_EQ(outcome.err.rfind("dapplix-batch: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(outcome.err.find('\n') + 1),
+              "Try 'dapplix-batch --help' for more information.\n");
     EXPECT_EQ(outcome.out, "");
   }
 }
@@ -492,8 +506,13 @@ TEST(BatchToolTest, LinesAndFramesMatchTheCoreWithTheColoursGiven) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(fileBytes(folder.path("out")), expected);
 
-  EXPECT_EQ(run(folder, {input, "--lines", "x", "-o", folder.path("bad")}).err,
-            "'x' is not a valid integer value.\n");
+  // A value the window's fields would refuse is refused before any picture
+  // is read.
+  const Outcome refused = run(folder, {input, "--lines", "x", "-o", folder.path("bad")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(firstLine(refused.err),
+            "dapplix-batch: --lines takes an integer as the window's fields read it (decimal from "
+            "-2147483648 to 2147483647, or hexadecimal after $, x or 0x), not 'x'");
 }
 
 // Known answers: the checksums pin the pictures today's tool draws, so a
@@ -543,7 +562,6 @@ TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"not an integer", {input, "--scatter", "1.5"}, "'1.5' is not a valid integer value.\n"},
       {"missing file",
        {folder.path("missing.bmp")},
        "Cannot open file \"" + folder.path("missing.bmp") + "\". No such file or directory.\n"},
@@ -687,6 +705,8 @@ TEST(BatchToolTest, AWrittenFileThatIsNoBmpPictureIsNoted) {
   EXPECT_EQ(fileBytes(folder.path("out/in.bmp")), std::vector<std::uint8_t>{});
 }
 
+// The line is drawn when the gauge first moves and then at most ten times a
+// second, however often the gauge moves, and cleared at the end.
 TEST(BatchToolTest, AProgressLineShowsOnATerminalOnly) {
   TempFolder folder;
   const std::string input = folder.write("in.bmp", noiseFile(200, 100));
@@ -694,13 +714,18 @@ TEST(BatchToolTest, AProgressLineShowsOnATerminalOnly) {
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
 
-  const Outcome shown = run(folder, {input, "--scatter", "3", "-o", folder.path("out.bmp")}, true);
+  // Six effects, each of whose gauges moves a hundred times.
+  const std::vector<std::string> arguments = {
+      input,     "--scatter", "3",         "--scatter", "3",
+      "--lines", "4",         "--scatter", "3",         "--scatter",
+      "3",       "--lines",   "4",         "-o",        folder.path("out.bmp")};
+  const auto [shown, seconds] = timedRun(folder, arguments, Terminal::Errors);
   if (shown.status == -1)
     GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
   EXPECT_EQ(shown.status, 0);
-  EXPECT_NE(shown.err.find("\rscatter: 1%"), std::string::npos) << shown.err.substr(0, 200);
-  EXPECT_NE(shown.err.find("\rscatter: 100%"), std::string::npos);
-  // The line is cleared at the end.
+  EXPECT_EQ(shown.err.rfind("\rscatter: 1%", 0), 0u) << shown.err.substr(0, 200);
+  const auto redraws = std::count(shown.err.begin(), shown.err.end(), '%');
+  EXPECT_LE(redraws, 1 + static_cast<long>(seconds * 10)) << seconds << " s: " << shown.err;
   EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K");
 }
 

@@ -72,18 +72,6 @@ std::vector<std::string> concatenated(std::vector<std::string> first,
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-// Standard error's lines, sorted: the pictures finish in any order.
-std::vector<std::string> sortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // Every name of `folder` with its bytes.
 std::map<std::string, std::vector<std::uint8_t>> folderFiles(const std::string& folder) {
   std::map<std::string, std::vector<std::uint8_t>> files;
@@ -115,7 +103,7 @@ TEST(ManyRunTest, GivesTheSameFilesHoweverTheWorkIsSplit) {
     std::filesystem::create_directory(folder.path(out));
     const Outcome outcome =
         run(folder, concatenated(concatenated(steps, {"--seed", "42", "-O", out}), arguments),
-            false, standardInput);
+            Terminal::None, standardInput);
     EXPECT_EQ(outcome.status, 0) << out;
     EXPECT_EQ(outcome.err, "") << out;
   };
@@ -162,7 +150,7 @@ TEST(ManyRunTest, AListThatNamesNothingRunsNoPicture) {
   std::filesystem::create_directory(out);
   const std::string list = folder.write("list", bytesOf("\n"));
   const Outcome outcome =
-      run(folder, {"--scatter", "3", "-O", out, "--files-from", "-"}, false, list);
+      run(folder, {"--scatter", "3", "-O", out, "--files-from", "-"}, Terminal::None, list);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_TRUE(std::filesystem::is_empty(out));
@@ -195,12 +183,14 @@ TEST(ManyRunTest, RunsFromItsOwnRequestWithoutTheCommandLinesChecks) {
 }
 
 // Each failed picture gives the message a run of its own gives, after its
-// name; the others are written all the same.
+// name, in the order of the inputs whichever finished first; the others are
+// written all the same, and a last line counts the failures.
 TEST(ManyRunTest, AFailedPictureIsReportedAndTheOthersGoOn) {
   TempFolder folder;
   const std::string out = folder.path("out");
   std::filesystem::create_directory(out);
-  const std::vector<std::string> good = {folder.write("a.bmp", noiseFile(30, 20)),
+  // The first takes longest, so that the failures after it are done first.
+  const std::vector<std::string> good = {folder.write("a.bmp", noiseFile(600, 400)),
                                          folder.write("b.bmp", noiseFile(5, 5)),
                                          folder.write("c.bmp", noiseFile(40, 9))};
   const std::vector<std::string> bad = {folder.write("short.bmp", {'B', 'M', 0, 0}),
@@ -208,18 +198,18 @@ TEST(ManyRunTest, AFailedPictureIsReportedAndTheOthersGoOn) {
                                         folder.write("notes.txt", {'h', 'i'})};
   const std::vector<std::string> inputs = {good[0], bad[0], bad[1], good[1], bad[2], good[2]};
 
-  std::vector<std::string> expected;
+  std::string expected;
   for (const std::string& input : bad) {
     const Outcome alone = run(folder, {input, "--scatter", "2", "-o", folder.path("alone.bmp")});
     ASSERT_EQ(alone.status, 1);
-    expected.push_back(input + ": " + alone.err.substr(0, alone.err.size() - 1));
+    expected += input + ": " + alone.err;
   }
-  std::sort(expected.begin(), expected.end());
+  expected += "dapplix-batch: 3 of 6 pictures failed\n";
 
   const Outcome outcome =
-      run(folder, concatenated({"--scatter", "2", "-O", out, "--jobs", "2"}, inputs));
+      run(folder, concatenated({"--scatter", "2", "-O", out, "--jobs", "3"}, inputs));
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(sortedLines(outcome.err), expected);
+  EXPECT_EQ(outcome.err, expected);
   EXPECT_EQ(outcome.out, "");
   for (const std::string& input : good) {
     EXPECT_TRUE(std::filesystem::exists(out / std::filesystem::path(input).filename())) << input;
@@ -242,7 +232,7 @@ TEST(ManyRunTest, AnEmptyWorkingPictureIsNotedNotFailed) {
   const std::string note =
       ": the working picture is empty (as after a step back with no effect before it); nothing was "
       "written";
-  EXPECT_EQ(sortedLines(outcome.err), (std::vector<std::string>{a + note, b + note}));
+  EXPECT_EQ(outcome.err, a + note + "\n" + b + note + "\n");
   EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
@@ -369,7 +359,7 @@ TEST(ManyRunTest, WritingOverTheInputsIsRefusedUnlessAskedFor) {
 
 // One line on a terminal shows the pictures done and the first running
 // one's step; a failure's report is a line of its own, never cut into by
-// the progress line, which is cleared at the end.
+// the progress line, which is cleared before the count of failures.
 TEST(ManyRunTest, OneProgressLineOnATerminal) {
   TempFolder folder;
   const std::string out = folder.path("out");
@@ -384,10 +374,10 @@ TEST(ManyRunTest, OneProgressLineOnATerminal) {
   // The line is drawn by a thread of its own, which a busy machine may not
   // run before the pictures are done; a run that drew none is tried again.
   const std::regex progressLine("\r\033\\[K[0-3]/4 pictures, [abc]\\.bmp: scatter [0-9]+%");
-  Outcome shown = run(folder, arguments, true);
+  Outcome shown = run(folder, arguments, Terminal::Errors);
   for (int attempt = 1;
        attempt < 5 && shown.status == 1 && !std::regex_search(shown.err, progressLine); ++attempt) {
-    shown = run(folder, arguments, true);
+    shown = run(folder, arguments, Terminal::Errors);
   }
   if (shown.status == -1)
     GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
@@ -399,7 +389,34 @@ TEST(ManyRunTest, OneProgressLineOnATerminal) {
   EXPECT_TRUE(at == 0 || shown.err[at - 1] == '\n' ||
               (at >= 4 && shown.err.substr(at - 4, 4) == "\r\033[K"))
       << shown.err.substr(at >= 40 ? at - 40 : 0, 40);
-  EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K");
+  const std::string last = "dapplix-batch: 1 of 4 pictures failed\r\n";
+  ASSERT_GE(shown.err.size(), last.size());
+  EXPECT_EQ(shown.err.substr(shown.err.size() - last.size()), last);
+  EXPECT_EQ(shown.err.find("\r\033[K", shown.err.size() - last.size()), std::string::npos);
+}
+
+// However often the gauges move (here 15000 times), the line is drawn at
+// most ten times a second.
+TEST(ManyRunTest, TheLineIsRedrawnAtMostTenTimesASecond) {
+  TempFolder folder;
+  const std::string out = folder.path("out");
+  std::filesystem::create_directory(out);
+  std::vector<std::string> arguments = {"--scatter", "3",  "--lines", "2",      "--scatter",
+                                        "5",         "-O", out,       "--jobs", "2"};
+  const std::vector<std::uint8_t> picture = noiseFile(400, 300);
+  for (int number = 0; number < 50; ++number) {
+    arguments.push_back(folder.write("p" + std::to_string(number) + ".bmp", picture));
+  }
+  const auto [shown, seconds] = timedRun(folder, arguments, Terminal::Errors);
+  if (shown.status == -1)
+    GTEST_SKIP() << "no pseudo-terminal to run on: mount /dev/pts (devpts) to run this test";
+  EXPECT_EQ(shown.status, 0);
+  std::size_t redraws = 0;
+  for (std::size_t at = 0; (at = shown.err.find(" pictures", at)) != std::string::npos; ++at) {
+    ++redraws;
+  }
+  EXPECT_GE(redraws, 1u);
+  EXPECT_LE(redraws, 2 + static_cast<std::size_t>(seconds * 10)) << seconds << " s";
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ icons=()
 for side in 16 24 32 48 64 128 256; do
   icons+=("share/icons/hicolor/${side}x${side}/apps/$app_id.png")
 done
+completion=share/bash-completion/completions/dapplix-batch
 installed=(bin/Dapplix bin/dapplix-batch lib/dapplix/dapplix-render.so bin/dapplix-thumbnailer
            share/thumbnailers/dapplix.thumbnailer share/dapplix/fonts.conf share/man/man1/dapplix-thumbnailer.1
            "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
-           share/man/man1/Dapplix.1 share/man/man1/dapplix-batch.1 "${icons[@]}")
+           share/man/man1/Dapplix.1 share/man/man1/dapplix-batch.1 "$completion" "${icons[@]}")
 for file in "${installed[@]}"; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
@@ -73,6 +74,11 @@ for program in Dapplix dapplix-batch; do
     grep -qE -- "(^|[^a-zA-Z-])$option([^a-zA-Z-]|$)" <<<"$manual" || fail "$program's man page lacks $option"
   done
 done
+
+# bash-completion loads the installed completion when the command is first
+# completed; it registers itself for the tool.
+bash -c "source '$prefix/$completion' && complete -p dapplix-batch" | grep -q -- "-F _dapplix_batch" ||
+  fail "the installed completion does not complete dapplix-batch"
 
 # One version everywhere it is written.
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "picture/bmp_writer.h"
 #include "picture/file_io.h"
@@ -146,6 +147,62 @@ TEST(PictureFileTest, AFileOfAnyNameIsReadAsItsExtensionOrItsBytesSay) {
        "Cannot open file \"" + folder.path("missing.png") + "\". No such file or directory"},
   };
   expectLoads(cases, loadPictureFileOfAnyName);
+}
+
+// A picture without a name (the batch tool's standard input) is read from a
+// pipe, which cannot be sought in, and its first bytes tell its kind.
+TEST(PictureFileTest, AStreamsFirstBytesChooseTheReader) {
+  const std::vector<std::uint8_t> placeable = [] {
+    WmfFile file;
+    file.placeable = true;
+    file.objects = 0;
+    return file.bytes();
+  }();
+  const std::vector<std::uint8_t> enhanced = EmfFile().bytes();
+  std::vector<std::uint8_t> diskMetafile = kMetafile;
+  diskMetafile[0] = 2;  // METAHEADER's mtType: on disk, not in memory
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string message;  // "" where it loads
+    bool bitmap = false, icon = false, metafile = false;
+  };
+  const Case cases[] = {
+      {"bitmap", kSmallBmp, "", true},
+      {"icon", kIcon, "", false, true},
+      {"Windows metafile", kMetafile, "", false, false, true},
+      {"Windows metafile on disk", diskMetafile, "", false, false, true},
+      {"placeable metafile", placeable, "", false, false, true},
+      {"enhanced metafile", enhanced, "", false, false, true},
+      {"nothing", {}, "Standard input is empty"},
+      {"one byte", {'B'}, "Standard input is not a BMP picture, an icon or a metafile"},
+      {"text", {'h', 'i', '\n'}, "Standard input is not a BMP picture, an icon or a metafile"},
+      {"a PNG file",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
+       "Standard input is not a BMP picture, an icon or a metafile"},
+      {"a damaged bitmap", {'B', 'M', 0, 0}, "Stream read error"},
+      {"a damaged icon", {0, 0, 1, 0, 0, 0}, "Icon image is not valid"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    int stream[2];
+    ASSERT_EQ(::pipe(stream), 0);
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < row.bytes.size();) {
+        const ssize_t written = ::write(stream[1], row.bytes.data() + at, row.bytes.size() - at);
+        if (written <= 0) break;
+        at += static_cast<std::size_t>(written);
+      }
+      ::close(stream[1]);
+    });
+    TPicture picture;
+    EXPECT_EQ(failureOf([&] { picture = loadPictureStream(stream[0]); }), row.message);
+    writer.join();
+    ::close(stream[0]);
+    EXPECT_EQ(picture.bitmap() != nullptr, row.bitmap);
+    EXPECT_EQ(picture.icon() != nullptr, row.icon);
+    EXPECT_EQ(picture.metafile() != nullptr, row.metafile);
+  }
 }
 
 TEST(PictureFileTest, AFileThatCannotBeOpenedSaysWhy) {

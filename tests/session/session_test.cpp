@@ -122,20 +122,35 @@ TEST(SessionCommandTest, HistoryCommandsBringBackTheSlotTheyRead) {
   }
 }
 
-// A colour is named as the colour list names it, or given as $00BBGGRR;
-// a system colour stays a reference, looked up when the frame is drawn.
+// A colour is named as the colour list names it, in any case, or given as
+// $00BBGGRR or #RRGGBB; a system colour stays a reference, looked up when
+// the frame is drawn.
 TEST(SessionCommandTest, TheColourCommandSetsTheSessionsColour) {
   struct Case {
     const char* text;
     std::optional<TColor> color;
   };
   const Case cases[] = {
-      {"clRed", 0x0000FF},      {"clBtnFace", systemColor(0x0F)},
-      {"$0000FF00", 0x00FF00},  {"$FF000005", systemColor(0x05)},
-      {"clPink", std::nullopt},  // not in the list
-      {"clred", std::nullopt},   // the list's spelling only
-      {"123", std::nullopt},     // a value needs its $
-      {"$", std::nullopt},      {"", std::nullopt},
+      {"clRed", 0x0000FF},
+      {"clBtnFace", systemColor(0x0F)},
+      {"$0000FF00", 0x00FF00},
+      {"$FF000005", systemColor(0x05)},
+      {"clred", 0x0000FF},
+      {"CLBTNFACE", systemColor(0x0F)},
+      {"cl3ddkshadow", systemColor(0x15)},
+      {"#FF0000", 0x0000FF},
+      {"#12aB3c", 0x3CAB12},
+      {"clPink", std::nullopt},     // not in the list
+      {"cl Red", std::nullopt},     // a name is spelt whole
+      {"123", std::nullopt},        // a value needs its $ or #
+      {"#FF00", std::nullopt},      // six digits, no fewer
+      {"#FF000000", std::nullopt},  // nor more
+      {"#-FFFFF", std::nullopt},
+      {"# FFFFF", std::nullopt},
+      {"#GG0000", std::nullopt},
+      {"$", std::nullopt},
+      {"#", std::nullopt},
+      {"", std::nullopt},
   };
   const SessionCommand& command = sessionCommand(CommandId::FrameColor);
   EXPECT_EQ(command.argument, CommandArgument::ColorName);
@@ -153,7 +168,7 @@ TEST(SessionCommandTest, TheColourCommandSetsTheSessionsColour) {
       } catch (const CommandError& error) {
         EXPECT_EQ(error.what(), "'" + std::string(row.text) +
                                     "' is not a colour list name such as clRed or clBtnFace, "
-                                    "nor a colour value $00BBGGRR");
+                                    "nor a colour value #RRGGBB or $00BBGGRR");
       }
       EXPECT_EQ(session.selectedColor(), 0x00FF00);
       continue;

@@ -70,14 +70,17 @@ inline bool limitAddressSpace(std::uint64_t extraBytes) {
 
 // Runs `program` with `arguments` in a process whose address space is
 // limited to `bytes`. Gives its exit status (-1 when it did not exit) and
-// what it wrote to standard error.
+// what it wrote to standard error. Given `standardInput`, an open
+// descriptor, the program reads it as its standard input, and it is closed
+// here once the program has it, so that a writer at its other end sees the
+// program go.
 struct LimitedRun {
   int status = -1;
   std::string errors;
 };
 inline LimitedRun runWithAddressSpace(const std::string& program,
                                       const std::vector<std::string>& arguments,
-                                      std::uint64_t bytes) {
+                                      std::uint64_t bytes, int standardInput = -1) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -89,7 +92,8 @@ inline LimitedRun runWithAddressSpace(const std::string& program,
     const rlimit limit{bytes, bytes};
     const int nowhere = ::open("/dev/null", O_WRONLY);
     if (::setrlimit(RLIMIT_AS, &limit) != 0 || ::dup2(nowhere, STDOUT_FILENO) < 0 ||
-        ::dup2(channel[1], STDERR_FILENO) < 0) {
+        ::dup2(channel[1], STDERR_FILENO) < 0 ||
+        (standardInput >= 0 && ::dup2(standardInput, STDIN_FILENO) < 0)) {
       ::_exit(127);
     }
     ::close(channel[0]);
@@ -97,6 +101,7 @@ inline LimitedRun runWithAddressSpace(const std::string& program,
     ::_exit(127);
   }
   ::close(channel[1]);
+  if (standardInput >= 0) ::close(standardInput);
   LimitedRun run;
   char buffer[4096];
   for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
