@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "session/commands.h"
+#include "picture/picture_file.h"
 
 namespace {
 
@@ -30,33 +30,39 @@ void Session::setRandomSource(std::unique_ptr<RandomSource> random) {
 }
 
 void Session::load(const std::string& path, LoadReads reads) {
-  switch (reads) {
-    case LoadReads::Twice:
-      loadCommand(pictureSlots(), path);
-      return;
-    case LoadReads::Once:
-      loadOnceCommand(pictureSlots(), path);
-      return;
+  if (reads == LoadReads::Twice) {
+    loadTwice(path, loadPictureFileAgain);
+    return;
   }
+  const TPicture picture = loadPictureFile(path);
+  m_working.assign(picture, path);
+  m_initial.assign(picture, path);
 }
 
-void Session::loadStream(int descriptor) { loadStreamCommand(pictureSlots(), descriptor); }
+void Session::loadTwice(const std::string& path, const ReadAgain& readAgain) {
+  const TPicture first = loadPictureFile(path);
+  m_working.assign(first, path);
+  m_initial.assign(readAgain(path, first), path);
+}
+
+void Session::loadStream(int descriptor) {
+  const TPicture picture = loadPictureStream(descriptor);
+  m_working.assign(picture);
+  m_initial.assign(picture);
+}
 
 bool Session::save(const std::string& name, SaveName naming) {
   if (m_working.Picture().empty()) return false;
-  switch (naming) {
-    case SaveName::AppendBmp:
-      saveCommand(pictureSlots(), name);
-      break;
-    case SaveName::AsGiven:
-      saveAsGivenCommand(pictureSlots(), name);
-      break;
-  }
+  savePictureFile(m_working.Picture(), naming == SaveName::AppendBmp ? name + ".bmp" : name);
   return true;
 }
 
 bool Session::saveStream(int descriptor) {
   if (m_working.Picture().empty()) return false;
-  saveStreamCommand(pictureSlots(), descriptor);
+  writePictureStream(m_working.Picture(), descriptor);
   return true;
 }
+
+void Session::initialImage() { m_working.assign(m_initial); }
+
+void Session::stepBack() { m_working.assign(m_snapshot); }

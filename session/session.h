@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,7 +10,6 @@
 #include "picture/color.h"
 #include "picture/picture.h"
 #include "picture/system_colors.h"
-#include "session/commands.h"
 #include "session/picture_slot.h"
 
 // What the commands work on, held once for both faces: the three slots with
@@ -43,7 +43,6 @@ class Session {
   PictureSlot& working() { return m_working; }
   PictureSlot& snapshot() { return m_snapshot; }
   PictureSlot& initial() { return m_initial; }
-  PictureSlots pictureSlots() { return {m_working, m_snapshot, m_initial}; }
   EffectTarget effectTarget() { return {m_edited, *m_random, m_gauge, m_systemColors}; }
 
   // How LOAD fills the working and initial slots (the snapshot stays). The
@@ -53,6 +52,12 @@ class Session {
   // slot.
   enum class LoadReads { Twice, Once };
   void load(const std::string& path, LoadReads reads);
+  // The window's LOAD with `readAgain` as its second read, given the first
+  // read's picture: a test puts a file that changed, or a read that fails,
+  // in its place. Where the second read gives the same bitmap, the initial
+  // slot shares the working slot's rows.
+  using ReadAgain = std::function<TPicture(const std::string& path, const TPicture& earlier)>;
+  void loadTwice(const std::string& path, const ReadAgain& readAgain);
   // dapplix-batch's "-": the picture on an open stream (standard input),
   // read once to its end, its kind told by its first bytes.
   void loadStream(int descriptor);
@@ -66,6 +71,12 @@ class Session {
   // dapplix-batch's "-o -": the working picture onto an open stream
   // (standard output). False, with nothing written, when the slot is empty.
   bool saveStream(int descriptor);
+
+  // "Начальное изображение": the initial slot is copied into the working
+  // slot.
+  void initialImage();
+  // "Шаг назад": the snapshot is copied into the working slot and stays.
+  void stepBack();
 
   // Every effect draws from it, so a session never goes without one.
   void setRandomSource(std::unique_ptr<RandomSource> random);

@@ -8,7 +8,6 @@
 #include "effects/scatter_points.h"
 #include "picture/color_names.h"
 #include "picture/messages.h"
-#include "session/commands.h"
 
 namespace {
 
@@ -35,12 +34,12 @@ constexpr SessionCommand kCommands[] = {
      "step-back",
      CommandArgument::None,
      {.snapshot = true, .initial = false},
-     [](Session& session, std::string_view) { stepBackCommand(session.pictureSlots()); }},
+     [](Session& session, std::string_view) { session.stepBack(); }},
     {CommandId::InitialImage,
      "initial",
      CommandArgument::None,
      {.snapshot = false, .initial = true},
-     [](Session& session, std::string_view) { initialImageCommand(session.pictureSlots()); }},
+     [](Session& session, std::string_view) { session.initialImage(); }},
 };
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "picture/bmp_writer.h"
 #include "picture/limits.h"
 #include "picture/messages.h"
-#include "session/commands.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/load_failure.h"

@@ -13,7 +13,6 @@
 
 #include "picture/messages.h"
 #include "picture/picture_file.h"
-#include "session/commands.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/checksum.h"
@@ -90,7 +89,6 @@ struct Slots {
   Session session;
   PictureSlot& working = session.working();
   PictureSlot& initial = session.initial();
-  PictureSlots all() { return session.pictureSlots(); }
 };
 
 // Loads `file` through LOAD into slots that already hold a picture, and
@@ -102,7 +100,7 @@ std::string loadIntoFullSlots(const std::string& file, TPicture* loaded = nullpt
   slots.working.assign(before);
   slots.initial.assign(before);
   try {
-    loadCommand(slots.all(), file);
+    slots.session.load(file, Session::LoadReads::Twice);
   } catch (const CommandError& error) {
     EXPECT_TRUE(slots.working.Picture().bitmap()->sharesRowsWith(*before.bitmap())) << file;
     EXPECT_TRUE(slots.initial.Picture().bitmap()->sharesRowsWith(*before.bitmap())) << file;

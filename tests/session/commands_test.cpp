@@ -1,5 +1,5 @@
-#include "session/commands.h"
-
+// The file and history commands of a session: LOAD, SAVE, step back and
+// initial image.
 #include <gtest/gtest.h>
 
 #include "picture/bmp_reader.h"
@@ -20,7 +20,6 @@ struct Window {
   PictureSlot& working = session.working();
   PictureSlot& snapshot = session.snapshot();
   PictureSlot& initial = session.initial();
-  PictureSlots slots() { return session.pictureSlots(); }
 
   // What every effect does to the slots: the snapshot first, then pixel
   // writes into the working picture.
@@ -52,7 +51,7 @@ TEST(LoadCommandTest, ReadsTheFileTwiceIntoWorkingAndInitialAndLeavesTheSnapshot
   window.snapshot.assign(TPicture(makeRgbBitmap({{kBlue}})));
   const TPicture snapshotBefore = window.snapshot.Picture();
 
-  loadCommand(window.slots(), path);
+  window.session.load(path, Session::LoadReads::Twice);
   const TBitmap& working = *window.working.Picture().bitmap();
   const TBitmap& initial = *window.initial.Picture().bitmap();
   EXPECT_EQ(pixelsOf(working), pixelsOf(initial));
@@ -82,11 +81,12 @@ TEST(LoadCommandTest, AFailedLoadChangesNothing) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     Window window;
-    loadCommand(window.slots(), folder.write("first.bmp", bmpOfSize(40, 30, kRed)));
+    window.session.load(folder.write("first.bmp", bmpOfSize(40, 30, kRed)),
+                        Session::LoadReads::Twice);
     const TPicture working = window.working.Picture();
     const TPicture initial = window.initial.Picture();
     try {
-      loadCommand(window.slots(), row.path);
+      window.session.load(row.path, Session::LoadReads::Twice);
       ADD_FAILURE() << "loaded";
     } catch (const CommandError& error) {
       EXPECT_EQ(error.what(), row.message);
@@ -104,7 +104,7 @@ TEST(LoadCommandTest, TheSlotsShareTheLoadedRowsUntilOneIsWritten) {
   TempFolder folder;
   const std::string path = folder.write("photo.bmp", bmpOfSize(40, 30, kRed));
   Window window;
-  loadCommand(window.slots(), path);
+  window.session.load(path, Session::LoadReads::Twice);
   window.effect(kBlue);
   const TBitmap& working = *window.working.Picture().bitmap();
   const TBitmap& snapshot = *window.snapshot.Picture().bitmap();
@@ -127,7 +127,7 @@ TEST(LoadCommandTest, TheSlotsShareTheLoadedRowsUntilOneIsWritten) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     Window loaded;
-    loadCommand(loaded.slots(), path);
+    loaded.session.load(path, Session::LoadReads::Twice);
     PictureSlot& written = (loaded.session.*row.written)();
     written.editAccess().setPixel(39, 29, kBlue);
     const TBitmap& other = *(loaded.session.*row.other)().Picture().bitmap();
@@ -145,7 +145,7 @@ TEST(LoadCommandTest, TheSecondReadCountsInFull) {
   const std::string path = folder.write("photo.bmp", bmpOfSize(40, 30, kRed));
   const std::string changed = folder.write("changed.bmp", bmpOfSize(40, 30, kBlue));
   Window window;
-  loadCommand(window.slots(), path, [&](const std::string&, const TPicture& earlier) {
+  window.session.loadTwice(path, [&](const std::string&, const TPicture& earlier) {
     return loadPictureFileAgain(changed, earlier);
   });
   EXPECT_EQ(window.working.Picture().bitmap()->pixel(20, 20), kRed);
@@ -155,10 +155,10 @@ TEST(LoadCommandTest, TheSecondReadCountsInFull) {
 
   const TPicture initialBefore = window.initial.Picture();
   try {
-    loadCommand(window.slots(), folder.write("other.bmp", bmpOfSize(2, 2, clWhite)),
-                [](const std::string&, const TPicture&) -> TPicture {
-                  throw CommandError(std::string(kStreamReadError));
-                });
+    window.session.loadTwice(folder.write("other.bmp", bmpOfSize(2, 2, clWhite)),
+                             [](const std::string&, const TPicture&) -> TPicture {
+                               throw CommandError(std::string(kStreamReadError));
+                             });
     ADD_FAILURE() << "loaded";
   } catch (const CommandError& error) {
     EXPECT_EQ(error.what(), std::string(kStreamReadError));
@@ -170,7 +170,7 @@ TEST(LoadCommandTest, TheSecondReadCountsInFull) {
 TEST(LoadCommandTest, AnEmptyFileGivesEmptyBitmapsAndTheViewKeepsItsSize) {
   TempFolder folder;
   Window window;
-  loadCommand(window.slots(), folder.write("empty.bmp", {}));
+  window.session.load(folder.write("empty.bmp", {}), Session::LoadReads::Twice);
   EXPECT_EQ(window.working.Picture().bitmap()->width(), 0);
   EXPECT_EQ(window.initial.Picture().bitmap()->width(), 0);
   EXPECT_EQ(window.working.viewWidth(), 25);
@@ -181,8 +181,8 @@ TEST(SaveCommandTest, AppendsBmpToTheNameAlways) {
   TempFolder folder;
   Window window;
   window.working.assign(TPicture(makeRgbBitmap({{kRed, kBlue}})));
-  saveCommand(window.slots(), folder.path("out"));
-  saveCommand(window.slots(), folder.path("photo.bmp"));
+  window.session.save(folder.path("out"), Session::SaveName::AppendBmp);
+  window.session.save(folder.path("photo.bmp"), Session::SaveName::AppendBmp);
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"out.bmp", "photo.bmp.bmp"}));
   EXPECT_EQ(pixelsOf(readBmp(fileBytes(folder.path("out.bmp")))),
             pixelsOf(*window.working.Picture().bitmap()));
@@ -191,7 +191,7 @@ TEST(SaveCommandTest, AppendsBmpToTheNameAlways) {
 TEST(SaveCommandTest, AnEmptyWorkingSlotSavesNothing) {
   TempFolder folder;
   Window window;
-  saveCommand(window.slots(), folder.path("out"));
+  window.session.save(folder.path("out"), Session::SaveName::AppendBmp);
   EXPECT_TRUE(folder.names().empty());
 }
 
@@ -199,7 +199,7 @@ TEST(SaveCommandTest, AnEffectOnAnEmptySlotSavesTheWhiteBitmapOfTheViewsSize) {
   TempFolder folder;
   Window window;
   window.effect(kRed);
-  saveCommand(window.slots(), folder.path("out"));
+  window.session.save(folder.path("out"), Session::SaveName::AppendBmp);
   const TBitmap saved = readBmp(fileBytes(folder.path("out.bmp")));
   EXPECT_EQ(saved.width(), 25);
   EXPECT_EQ(saved.height(), 24);
@@ -264,12 +264,12 @@ TEST(SessionFilesTest, SaveAppendsBmpForTheWindowAndWritesTheGivenNameForTheTool
 TEST(HistoryCommandTest, StepBackAndInitialImageCopyTheirSlotEvenWhenEmpty) {
   Window window;
   window.working.assign(TPicture(makeRgbBitmap({{kRed, kRed, kRed}})));
-  stepBackCommand(window.slots());
+  window.session.stepBack();
   EXPECT_TRUE(window.working.Picture().empty());
   EXPECT_EQ(window.working.viewWidth(), 3);  // the view keeps its size
 
   window.working.assign(TPicture(makeRgbBitmap({{kRed}})));
-  initialImageCommand(window.slots());
+  window.session.initialImage();
   EXPECT_TRUE(window.working.Picture().empty());
 }
 
@@ -278,26 +278,26 @@ TEST(HistoryCommandTest, StepBackGivesThePictureBeforeTheLastEffectEveryTime) {
   const std::string first = folder.write("first.bmp", bmpOfSize(2, 2, clWhite));
   const std::string second = folder.write("second.bmp", bmpOfSize(3, 3, kBlue));
   Window window;
-  loadCommand(window.slots(), first);
+  window.session.load(first, Session::LoadReads::Twice);
   window.effect(kRed);
-  stepBackCommand(window.slots());
+  window.session.stepBack();
   EXPECT_EQ(window.shown(), clWhite);
-  stepBackCommand(window.slots());
+  window.session.stepBack();
   EXPECT_EQ(window.shown(), clWhite);
 
   // Load, effect, load another file, step back: the first file as it was.
   window.effect(kRed);
-  loadCommand(window.slots(), second);
+  window.session.load(second, Session::LoadReads::Twice);
   EXPECT_EQ(window.shown(), kBlue);
-  stepBackCommand(window.slots());
+  window.session.stepBack();
   EXPECT_EQ(window.shown(), clWhite);
   EXPECT_EQ(window.working.viewWidth(), 2);
 
   // Effect, initial image, step back: the picture before the effect.
   window.effect(kRed);
-  initialImageCommand(window.slots());
+  window.session.initialImage();
   EXPECT_EQ(window.shown(), kBlue);
-  stepBackCommand(window.slots());
+  window.session.stepBack();
   EXPECT_EQ(window.shown(), clWhite);
 }
 
@@ -314,17 +314,18 @@ TEST(HistoryCommandTest, EachSlotKnowsTheFileItsPictureWasLoadedFrom) {
   };
   using Names = std::vector<std::string>;
   EXPECT_EQ(names(), Names({"", "", ""}));
-  loadCommand(window.slots(), first);
+  window.session.load(first, Session::LoadReads::Twice);
   EXPECT_EQ(names(), Names({first, "", first}));
   window.effect(kRed);
   EXPECT_EQ(names(), Names({first, first, first}));
-  loadOnceCommand(window.slots(), second);
+  window.session.load(second, Session::LoadReads::Once);
   EXPECT_EQ(names(), Names({second, first, second}));
-  stepBackCommand(window.slots());
+  window.session.stepBack();
   EXPECT_EQ(names(), Names({first, first, second}));
-  initialImageCommand(window.slots());
+  window.session.initialImage();
   EXPECT_EQ(names(), Names({second, first, second}));
-  EXPECT_THROW(loadCommand(window.slots(), folder.path("missing.bmp")), CommandError);
+  EXPECT_THROW(window.session.load(folder.path("missing.bmp"), Session::LoadReads::Twice),
+               CommandError);
   EXPECT_EQ(names(), Names({second, first, second}));
 
   // A picture put in directly is no file's, nor is the white bitmap an
@@ -339,10 +340,11 @@ TEST(HistoryCommandTest, EachSlotKnowsTheFileItsPictureWasLoadedFrom) {
 TEST(HistoryCommandTest, TheInitialImageIsThePictureAsLoaded) {
   TempFolder folder;
   Window window;
-  loadCommand(window.slots(), folder.write("photo.bmp", bmpOfSize(2, 2, clWhite)));
+  window.session.load(folder.write("photo.bmp", bmpOfSize(2, 2, clWhite)),
+                      Session::LoadReads::Twice);
   window.effect(kRed);
   window.effect(kBlue);
-  initialImageCommand(window.slots());
+  window.session.initialImage();
   EXPECT_EQ(window.shown(), clWhite);
   EXPECT_EQ(window.snapshot.Picture().bitmap()->pixel(0, 0), kRed);
 }

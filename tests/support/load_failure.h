@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "picture/messages.h"
-#include "session/commands.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/temp_folder.h"
@@ -25,7 +24,7 @@ inline std::string loadFailure(const std::vector<std::uint8_t>& bytes,
   working.assign(before);
   initial.assign(before);
   try {
-    loadCommand(session.pictureSlots(), folder.write(name, bytes));
+    session.load(folder.write(name, bytes), Session::LoadReads::Twice);
   } catch (const CommandError& error) {
     EXPECT_TRUE(working.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
     EXPECT_TRUE(initial.Picture().bitmap()->sharesRowsWith(*before.bitmap()));
