@@ -9,7 +9,7 @@
 
 #include "picture/messages.h"
 #include "picture/system_colors.h"
-#include "session/render_module.h"
+#include "session/render_module_interface.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "session/render_module.h"
-
 #include <malloc.h>
 
 #include <QGuiApplication>
@@ -17,6 +15,7 @@
 
 #include "picture/icon_reader.h"
 #include "picture/metafile_reader.h"
+#include "session/render_module_interface.h"
 #include "ui/picture_renderer.h"
 #include "ui/qt_thread_pool.h"
 

@@ -1,5 +1,3 @@
-#include "session/render_module.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "session/render_module_interface.h"
 #include "tests/support/batch_tool.h"
 #include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"

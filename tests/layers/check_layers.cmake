@@ -3,7 +3,9 @@
 # from that file's own folder (quoted includes look there first), and must
 # fail to find a header of a layer above it, or Qt below ui/, while the
 # headers it may use compile. Also checks that no layer reaches out of its
-# folder with a relative "../" include, which no include folder can stop.
+# folder with a relative "../" include, which no include folder can stop,
+# that a layer's files are built by targets of its own folder, and that no
+# two layers hold files of the same name.
 #
 #   cmake -DCOMPILE_COMMANDS=<compile_commands.json> -DSOURCE_DIR=<source root>
 #         -DWORK_DIR=<scratch folder> -DLAYERS=<layers built> -P check_layers.cmake
@@ -15,12 +17,23 @@ string(JSON entry_count LENGTH "${compile_database}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(failures "")
 
-# Each file's compile command, read once.
+# Each file's compile command, read once. A layer's file built by a target
+# that another folder's CMakeLists.txt defines would hide where the code it
+# builds lives: its object would lie outside the layer's own build folder.
 math(EXPR last_entry "${entry_count} - 1")
 foreach(index RANGE ${last_entry})
   string(JSON file GET "${compile_database}" ${index} file)
   string(MAKE_C_IDENTIFIER "${file}" key)
   string(JSON "command_${key}" GET "${compile_database}" ${index} command)
+  file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+  string(REGEX MATCH "^[^/]+" folder "${relative}")
+  if(folder IN_LIST LAYERS)
+    string(REGEX MATCH " -o ([^ ]+)" object_argument "${command_${key}}")
+    set(object "${CMAKE_MATCH_1}")
+    if(NOT object MATCHES "^${folder}/CMakeFiles/")
+      list(APPEND failures "${relative} is built by a target of another folder (${object})")
+    endif()
+  endif()
 endforeach()
 
 # The compile command of `source` (relative to the source root), without its
@@ -117,6 +130,22 @@ foreach(layer IN LISTS LAYERS)
     if(climbing)
       list(APPEND failures "${layer_file}: includes by a path out of its folder: ${climbing}")
     endif()
+  endforeach()
+endforeach()
+
+# One name, one layer: a boundary between two layers is not one name for a
+# file in each. Each program's main is the exception.
+foreach(layer IN LISTS LAYERS)
+  file(GLOB_RECURSE layer_files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  foreach(layer_file IN LISTS layer_files)
+    get_filename_component(stem "${layer_file}" NAME_WE)
+    if(stem STREQUAL "main")
+      continue()
+    endif()
+    if(DEFINED "layer_of_${stem}" AND NOT "${layer_of_${stem}}" STREQUAL "${layer}")
+      list(APPEND failures "${layer}/ and ${layer_of_${stem}}/ both hold a file named ${stem}")
+    endif()
+    set("layer_of_${stem}" "${layer}")
   endforeach()
 endforeach()
 

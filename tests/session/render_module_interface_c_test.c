@@ -1,6 +1,6 @@
 // Compiled as C (and never run): the drawing module's boundary is plain C,
 // so nothing of either side's C++ runtime can cross it.
-#include "session/render_module.h"
+#include "session/render_module_interface.h"
 
 int32_t drawOnce(DapplixDrawGraphicFunction draw, DapplixFreeDrawingFunction release) {
   static const uint8_t bytes[1] = {0};
