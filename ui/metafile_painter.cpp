@@ -5,10 +5,15 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPen>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <vector>
+
+#include "picture/metafile/pixel_region.h"
 
 namespace {
 
@@ -101,19 +106,22 @@ QFont qtFont(const FontStyle& style, const QPaintDevice* device) {
   return font;
 }
 
-// The rectangle a path outlines when it is one closed figure of four
-// corners with upright sides.
-std::optional<QRectF> uprightRectangle(const DevicePath& path) {
-  using Verb = DevicePath::Verb;
-  const std::vector<Verb> rectangle = {Verb::Move, Verb::Line, Verb::Line, Verb::Line, Verb::Close};
-  if (path.verbs() != rectangle) return std::nullopt;
-  const std::vector<PointF>& corner = path.points();
-  const bool upright = (corner[0].y == corner[1].y && corner[1].x == corner[2].x &&
-                        corner[2].y == corner[3].y && corner[3].x == corner[0].x) ||
-                       (corner[0].x == corner[1].x && corner[1].y == corner[2].y &&
-                        corner[2].x == corner[3].x && corner[3].y == corner[0].y);
-  if (!upright) return std::nullopt;
-  return QRectF(QPointF(corner[0].x, corner[0].y), QPointF(corner[2].x, corner[2].y)).normalized();
+// The region as Qt keeps one: bands of rows whose spans are alike, each span
+// of a band one rectangle.
+QRegion qtRegion(const PixelRegion& region) {
+  std::vector<QRect> rectangles;
+  int y = 0;
+  while (y < region.height()) {
+    const std::span<const PixelSpan> spans = region.row(y);
+    int end = y + 1;
+    while (end < region.height() && std::ranges::equal(region.row(end), spans)) ++end;
+    for (const PixelSpan& span : spans)
+      rectangles.emplace_back(span.left, y, span.right - span.left, end - y);
+    y = end;
+  }
+  QRegion result;
+  result.setRects(rectangles.data(), static_cast<int>(rectangles.size()));
+  return result;
 }
 
 }  // namespace
@@ -292,40 +300,23 @@ void MetafilePainter::applyClip() {
   const QPaintDevice* device = m_painter.device();
   const QRectF everything = m_painter.transform().inverted().mapRect(
       QRectF(-1, -1, device->width() + 2, device->height() + 2));
-  // Rectangles that only narrow the area, the usual case, need no path
-  // arithmetic.
-  QRectF kept = everything;
-  bool rectangles = true;
-  for (const ClipStep& step : m_clip) {
-    const std::optional<QRectF> box = uprightRectangle(step.area);
-    if (step.operation != ClipStep::Operation::Intersect || !box) {
-      rectangles = false;
-      break;
+  if (narrowsByRectangles(m_clip)) {
+    QRectF kept = everything;
+    for (const ClipStep& step : m_clip) {
+      const Box box = *uprightRectangle(step.area);
+      kept &= QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom));
     }
-    kept &= *box;
-  }
-  if (rectangles) {
     m_painter.setClipRect(kept);
     return;
   }
-  QPainterPath clip;
-  clip.addRect(everything);
-  for (const ClipStep& step : m_clip) {
-    const QPainterPath area = painterPath(step.area, step.rule);
-    switch (step.operation) {
-      case ClipStep::Operation::Intersect:
-        clip = clip.intersected(area);
-        break;
-      case ClipStep::Operation::Unite:
-        clip = clip.united(area);
-        break;
-      case ClipStep::Operation::Exclude:
-        clip = clip.subtracted(area);
-        break;
-      case ClipStep::Operation::Xor:
-        clip = clip.united(area).subtracted(clip.intersected(area));
-        break;
-    }
-  }
-  m_painter.setClipPath(clip);
+  // Anything else is worked out as whole pixels of the device, in time and
+  // memory bounded by the steps' edges and the device's rows; Qt's own path
+  // arithmetic recurses with the number of crossings a file can pile up.
+  const QTransform toDevice = m_painter.transform();
+  const DeviceView view{toDevice.m11(), toDevice.m22(),  toDevice.dx(),
+                        toDevice.dy(),  device->width(), device->height()};
+  // The region is in the device's pixels; the clip keeps them once set.
+  m_painter.resetTransform();
+  m_painter.setClipRegion(qtRegion(clipRegion(m_clip, view)));
+  m_painter.setTransform(toDevice);
 }
