@@ -236,17 +236,20 @@ void BM_MetafileDraw_RandomPolygon(benchmark::State& state) {
 }
 BENCHMARK(BM_MetafileDraw_RandomPolygon)
     ->Arg(1000)
-    ->Arg(10'000)
-    ->Arg(50'000)
+    ->Arg(1400)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MetafileDraw_RandomPolyPolygon(benchmark::State& state) {
   drawWhole(state, metafileOf(hostile_metafiles::randomPolyPolygon(1000, state.range(0))));
 }
 BENCHMARK(BM_MetafileDraw_RandomPolyPolygon)
+    ->Arg(300)
+    ->Arg(450)
     ->Arg(1000)
-    ->Arg(10'000)
-    ->Arg(20'000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // Many edges that cross few rows each.
@@ -279,6 +282,31 @@ BENCHMARK(BM_MetafileRefuse_LargestCountedPolyline)->Unit(benchmark::kMillisecon
 void BM_MetafileRefuse_HugeFrame(benchmark::State& state) { decide(state, emptyFrame(17320)); }
 BENCHMARK(BM_MetafileRefuse_HugeFrame)->Unit(benchmark::kMillisecond);
 
+// Files of shapes that once drew for seconds or minutes: a polygon of a
+// million random points (14 s), a polypolygon of 200,000 random triangles
+// (9 s), a polygon of 2000 random points (4 s), sixteen clip paths of 1000
+// curves over 4000 pixels.
+void BM_MetafileRefuse_MillionPointPolygon(benchmark::State& state) {
+  decide(state, metafileOf(hostile_metafiles::randomPolygon(1000, 1'000'000)));
+}
+BENCHMARK(BM_MetafileRefuse_MillionPointPolygon)->Unit(benchmark::kMillisecond);
+
+void BM_MetafileRefuse_ManyPartPolyPolygon(benchmark::State& state) {
+  decide(state, metafileOf(hostile_metafiles::randomPolyPolygon(1000, 200'000)));
+}
+BENCHMARK(BM_MetafileRefuse_ManyPartPolyPolygon)->Unit(benchmark::kMillisecond);
+
+void BM_MetafileRefuse_SelfCrossingPolygon(benchmark::State& state) {
+  decide(state, metafileOf(hostile_metafiles::randomPolygon(1000, 2000)));
+}
+BENCHMARK(BM_MetafileRefuse_SelfCrossingPolygon)->Unit(benchmark::kMillisecond);
+
+void BM_MetafileRefuse_ClipPathsOverALargeFrame(benchmark::State& state) {
+  decide(state, metafileOf(hostile_metafiles::clipPathsThenRectangle(4000, 16, 1000,
+                                                                     hostile_metafiles::kRgnXor)));
+}
+BENCHMARK(BM_MetafileRefuse_ClipPathsOverALargeFrame)->Unit(benchmark::kMillisecond);
+
 // Near the largest of each kind that is still drawn, drawn: each must take
 // no more than a few seconds.
 void BM_MetafileNearBudget_Polyline(benchmark::State& state) {
@@ -288,5 +316,15 @@ BENCHMARK(BM_MetafileNearBudget_Polyline)->Iterations(1)->Unit(benchmark::kMilli
 
 void BM_MetafileNearBudget_Frame(benchmark::State& state) { drawWhole(state, emptyFrame(8600)); }
 BENCHMARK(BM_MetafileNearBudget_Frame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MetafileNearBudget_RandomPolygon(benchmark::State& state) {
+  drawWhole(state, metafileOf(hostile_metafiles::randomPolygon(1000, 1200)));
+}
+BENCHMARK(BM_MetafileNearBudget_RandomPolygon)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MetafileNearBudget_RandomPolyPolygon(benchmark::State& state) {
+  drawWhole(state, metafileOf(hostile_metafiles::randomPolyPolygon(1000, 400)));
+}
+BENCHMARK(BM_MetafileNearBudget_RandomPolyPolygon)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -115,12 +115,14 @@ inline constexpr double kPaintedPixel = 2;
 // cuts the figure into. Its pool holds some 256 cells; a figure that passes
 // more is cut into bands, each of which walks every edge and cell again,
 // down to a band a row. So a figure whose edges cross each other and most
-// rows costs its cells times its rows: a polygon of 1000 random points over
-// 1000 pixels takes 1.25 s (1.8 ns a unit), one of 1000 random triangles
-// 5.1 s (2.5 ns). A pen wider than a pixel fills its outline the same way:
-// 500 random segments 3 pixels wide take 1.05 s for 2.0 G. Many short edges
-// share their cells and cost far less than counted.
-inline constexpr double kRasterCell = 3;
+// rows costs its cells times its rows: over 1000 pixels, a polygon of 1000
+// random points takes 1.4 s (2.0 ns a unit), of 1400 points 3.0 s (3.1 ns),
+// of 4000 points 7.3 s (2.7 ns); a polypolygon of 300 random triangles
+// 1.0 s (1.7 ns), of 450 triangles 2.7 s (2.9 ns). A pen wider than a pixel
+// fills its outline the same way: 500 random segments 3 pixels wide take
+// 1.05 s for 2.3 G. Many short edges share their cells and cost far less
+// than counted.
+inline constexpr double kRasterCell = 3.5;
 inline constexpr double kRasterBandCells = 256;
 // A clipping area other than rectangles is made as whole pixels of the
 // device (picture/metafile/pixel_region.h) once something is drawn under

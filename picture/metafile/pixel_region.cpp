@@ -51,7 +51,7 @@ PixelRegion PixelRegion::everything(int width, int height) {
 PixelRegion PixelRegion::ofFigure(const DevicePath& path, FillRule rule, const DeviceView& view) {
   PixelRegion region(view.width, view.height);
   struct Edge {
-    double x;  // where the edge crosses the first row's pixel centres
+    double x;     // where the edge crosses the first row's pixel centres
     double step;  // how far it moves along x from one row to the next
     int first;
     int end;
@@ -119,13 +119,12 @@ PixelRegion PixelRegion::combinedWith(const PixelRegion& other,
     bool inside = false;
     std::int32_t start = 0;
     for (;;) {
-      const std::int32_t nextFirst = inFirst < first.size() ? (firstInside ? first[inFirst].right
-                                                                           : first[inFirst].left)
-                                                            : kNone;
+      const std::int32_t nextFirst =
+          inFirst < first.size() ? (firstInside ? first[inFirst].right : first[inFirst].left)
+                                 : kNone;
       const std::int32_t nextSecond =
-          inSecond < second.size()
-              ? (secondInside ? second[inSecond].right : second[inSecond].left)
-              : kNone;
+          inSecond < second.size() ? (secondInside ? second[inSecond].right : second[inSecond].left)
+                                   : kNone;
       const std::int32_t at = std::min(nextFirst, nextSecond);
       if (at == kNone) break;
       if (nextFirst == at) {

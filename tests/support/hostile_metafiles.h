@@ -36,7 +36,7 @@ inline std::vector<Bytes> curveClipPath(int side, int curves, std::uint32_t mode
   const std::int64_t points = 1 + 3 * std::int64_t{curves};
   Fields bezier;
   bezier.i32s({0, 0, side, side}).u32(static_cast<std::uint32_t>(points));
-  return {emfRecord(59),  // EMR_BEGINPATH
+  return {emfRecord(59),                                                           // EMR_BEGINPATH
           emfRecord(85, randomPoints(bezier, side, points, seed)), emfRecord(60),  // EMR_ENDPATH
           emfRecord(67, Fields().u32(mode))};  // EMR_SELECTCLIPPATH
 }

@@ -189,6 +189,18 @@ TEST(MetafilePainterTest, ClipAreasCombineInEachRegionMode) {
     EXPECT_EQ(target.pixel(12, 5) == green, row.secondOnly);
     EXPECT_EQ(target.pixel(22, 5), qRgb(255, 255, 255));
   }
+  // An area combined away to nothing lets nothing through.
+  QImage target = blank(24, 10);
+  {
+    QPainter painter(&target);
+    MetafilePainter canvas(painter);
+    const ClipStep steps[] = {first, {ClipStep::Operation::Xor, outline(0, 12), FillRule::Winding}};
+    canvas.setClip(steps);
+    FillStyle black;
+    black.color = clBlack;
+    canvas.fillPath(box(0, 0, 24, 10), FillRule::Alternate, black);
+  }
+  EXPECT_EQ(target, blank(24, 10));
 }
 
 TMetafile realMetafile(const std::string& file) {

@@ -46,7 +46,7 @@ Bytes randomPolyline(int points) {
 // A metafile is drawn whole or refused when loaded: the weights put the
 // largest frame near 8660 x 8660, a polyline of random points over 1000
 // pixels near 155,000 points, and a filled polygon of random points, whose
-// edges cross each other and most rows, near 1,500 points. Clip paths are
+// edges cross each other and most rows, near 1,200 points. Clip paths are
 // counted by their edges and the rows they cross.
 TEST(DrawingWorkTest, LoadDrawsWithinTheBudgetAndRefusesPastIt) {
   TempFolder folder;

@@ -47,7 +47,9 @@ TEST(PixelRegionTest, AFigureHoldsThePixelsWhoseCentresItEnclosesByItsRule) {
     std::vector<std::string> pixels;
   };
   const std::vector<Case> cases = {
-      {"pixel centres from 1.5 to 4.5 and 0.2 to 2.6", box(1.5, 0.2, 4.5, 2.6), FillRule::Alternate,
+      {"pixel centres from 1.5 to 4.5 and 0.2 to 2.6",
+       box(1.5, 0.2, 4.5, 2.6),
+       FillRule::Alternate,
        {".###..", ".###..", ".###..", "......"}},
       {"outside the device", box(-9, -9, -1, 9), FillRule::Alternate, {"......", "......"}},
       {"over the device's edges", box(-9, 1, 99, 9), FillRule::Winding, {"......", "######"}},
@@ -106,9 +108,8 @@ TEST(PixelRegionTest, CurvesAreCutIntoABoundedNumberOfEdges) {
 
   // A circle of radius 50 so cut keeps within half a pixel of its edge: its
   // area, within that of a ring half a pixel wide.
-  const PixelRegion disc =
-      PixelRegion::ofFigure(ellipseFigure({{0, 0}, {100, 0}, {0, 100}}), FillRule::Winding,
-                            device(100, 100));
+  const PixelRegion disc = PixelRegion::ofFigure(ellipseFigure({{0, 0}, {100, 0}, {0, 100}}),
+                                                 FillRule::Winding, device(100, 100));
   double inside = 0;
   for (int y = 0; y < disc.height(); ++y) {
     for (const PixelSpan& span : disc.row(y)) inside += span.right - span.left;
