@@ -119,6 +119,25 @@ TMetafile smoothPolygon(int side, std::int64_t points) {
   return metafileOf(file);
 }
 
+// A clip path of `chords` edges, each from the frame's top to its bottom at
+// random columns, then a rectangle under it: every edge crosses every row
+// and about half the others, so that the crossings' order changes most from
+// row to row.
+TMetafile chordsClip(int side, std::int64_t chords) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> column(0, side - 1);
+  Fields polygon;
+  polygon.i32s({0, 0, side, side}).u32(static_cast<std::uint32_t>(chords));
+  for (std::int64_t chord = 0; chord < chords; ++chord)
+    polygon.i16(column(random)).i16(chord % 2 == 0 ? 0 : side);
+  EmfFile file;
+  file.width = file.height = side;
+  file.records = {emfRecord(59), emfRecord(86, polygon), emfRecord(60),  // a path of one polygon
+                  emfRecord(67, Fields().u32(hostile_metafiles::kRgnAnd)),
+                  emfRecord(43, Fields().i32s({0, 0, side, side}))};
+  return metafileOf(file);
+}
+
 // The polyline above drawn with a pen `width` pixels wide.
 TMetafile widePolyline(int side, std::int64_t points, int width) {
   Fields polyline;
@@ -219,6 +238,15 @@ BENCHMARK(BM_MetafileDraw_ClipPaths)
     ->Args({1, 16, 300})
     ->Args({3, 16, 300})
     ->Args({2, 16, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MetafileDraw_ChordsClip(benchmark::State& state) {
+  drawWhole(state, chordsClip(1000, state.range(0)));
+}
+BENCHMARK(BM_MetafileDraw_ChordsClip)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MetafileDraw_FillsUnderClip(benchmark::State& state) {

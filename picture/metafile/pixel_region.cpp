@@ -72,24 +72,40 @@ PixelRegion PixelRegion::ofFigure(const DevicePath& path, FillRule rule, const D
             [](const Edge& a, const Edge& b) { return a.first < b.first; });
 
   // One row at a time: the edges that cross it, sorted where they cross.
-  std::vector<const Edge*> active;
+  // From one row to the next the order changes only where edges cross each
+  // other, so the last row's order is mended in place; where too much has
+  // changed, the row is sorted afresh, so that a row never costs more than
+  // a sort.
   struct Crossing {
     double x;
+    double step;
+    int end;
     int direction;
   };
-  std::vector<Crossing> crossings;
+  const auto before = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
+  std::vector<Crossing> active;
   std::size_t next = 0;
   for (int y = 0; y < region.m_height; ++y) {
-    while (next < edges.size() && edges[next].first == y) active.push_back(&edges[next++]);
-    std::erase_if(active, [y](const Edge* edge) { return edge->end <= y; });
-    crossings.clear();
-    for (const Edge* edge : active)
-      crossings.push_back({edge->x + (y - edge->first) * edge->step, edge->direction});
-    std::sort(crossings.begin(), crossings.end(),
-              [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    std::erase_if(active, [y](const Crossing& crossing) { return crossing.end <= y; });
+    for (Crossing& crossing : active) crossing.x += crossing.step;
+    std::size_t moves = 0;
+    const std::size_t allowed = 4 * active.size() + 64;
+    for (std::size_t at = 1; at < active.size() && moves <= allowed; ++at) {
+      for (std::size_t to = at; to > 0 && before(active[to], active[to - 1]) && moves <= allowed;
+           --to, ++moves)
+        std::swap(active[to], active[to - 1]);
+    }
+    if (moves > allowed) std::sort(active.begin(), active.end(), before);
+    const std::size_t kept = active.size();
+    for (; next < edges.size() && edges[next].first == y; ++next)
+      active.push_back({edges[next].x, edges[next].step, edges[next].end, edges[next].direction});
+    std::sort(active.begin() + static_cast<std::ptrdiff_t>(kept), active.end(), before);
+    std::inplace_merge(active.begin(), active.begin() + static_cast<std::ptrdiff_t>(kept),
+                       active.end(), before);
+
     int winding = 0;
     double spanStart = 0;
-    for (const Crossing& crossing : crossings) {
+    for (const Crossing& crossing : active) {
       const bool wasInside = rule == FillRule::Alternate ? (winding & 1) != 0 : winding != 0;
       winding += rule == FillRule::Alternate ? 1 : crossing.direction;
       const bool inside = rule == FillRule::Alternate ? (winding & 1) != 0 : winding != 0;
