@@ -61,9 +61,10 @@ inline constexpr std::uint64_t kMaxSavedStates = 1024;
 // Steps the clipping area is made of. The painter combines them, row by
 // row, each time the area changes.
 inline constexpr std::uint64_t kMaxClipSteps = 16;
-// Spans of whole pixels a clipping area may be made of, counted from the
-// edges of its steps before it is made: 4 million, 32 MiB, and as much again
-// for each step combined in and for the painter's copy.
+// Spans of whole pixels a clipping area may be made of, at the most its
+// steps' edges allow, counted before it is made: 4 million, 32 MiB for each
+// of the three areas held while a step is combined in, and 64 MiB as the
+// rectangles Qt is handed.
 inline constexpr std::uint64_t kMaxClipSpans = std::uint64_t{1} << 22;
 // Device pixels from the picture's origin; a figure with a point farther out
 // is not drawn at all.
