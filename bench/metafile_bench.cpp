@@ -150,9 +150,9 @@ TMetafile widePolyline(int side, std::int64_t points, int width) {
   return metafileOf(file);
 }
 
-// `count` rectangles over the whole frame under a clip of two paths of
-// `curves` random curves combined with RGN_XOR: rows of many spans.
-TMetafile fillsUnderClip(int side, int curves, std::int64_t count) {
+// `count` rectangles of `size` pixels, across the frame, under a clip of two
+// paths of `curves` random curves combined with RGN_XOR: rows of many spans.
+TMetafile fillsUnderClip(int side, int curves, std::int64_t count, int size) {
   EmfFile file;
   file.width = file.height = side;
   for (std::uint32_t seed : {7u, 8u}) {
@@ -160,8 +160,10 @@ TMetafile fillsUnderClip(int side, int curves, std::int64_t count) {
          hostile_metafiles::curveClipPath(side, curves, hostile_metafiles::kRgnXor, seed))
       file.records.push_back(std::move(record));
   }
-  for (std::int64_t index = 0; index < count; ++index)
-    file.records.push_back(emfRecord(43, Fields().i32s({0, 0, side, side})));  // EMR_RECTANGLE
+  for (std::int64_t index = 0; index < count; ++index) {
+    const int at = static_cast<int>(index * 7 % (side - size + 1));
+    file.records.push_back(emfRecord(43, Fields().i32s({at, at, at + size, at + size})));
+  }
   return metafileOf(file);
 }
 
@@ -249,12 +251,15 @@ BENCHMARK(BM_MetafileDraw_ChordsClip)
     ->Arg(32000)
     ->Unit(benchmark::kMillisecond);
 
+// Drawings under such a clip: {curves, count, size}.
 void BM_MetafileDraw_FillsUnderClip(benchmark::State& state) {
-  drawWhole(state, fillsUnderClip(1000, static_cast<int>(state.range(0)), state.range(1)));
+  drawWhole(state, fillsUnderClip(1000, static_cast<int>(state.range(0)), state.range(1),
+                                  static_cast<int>(state.range(2))));
 }
 BENCHMARK(BM_MetafileDraw_FillsUnderClip)
-    ->Args({300, 20})
-    ->Args({1000, 20})
+    ->Args({300, 20, 1000})
+    ->Args({1000, 20, 1000})
+    ->Args({300, 20000, 4})
     ->Unit(benchmark::kMillisecond);
 
 // Filled figures that cross themselves: one polygon of random points, and

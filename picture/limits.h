@@ -139,10 +139,13 @@ inline constexpr double kClipCrossing = 45;
 inline constexpr double kClipRow = 5;
 // Each span the area may hold after each step is combined in, row by row.
 inline constexpr double kClipSpan = 2;
-// Each row drawn under such an area, for each span a row of it may hold:
-// the painter meets them all (3.4 to 3.7 ns a span, full-frame rectangles
-// under the XOR of two paths of random curves).
-inline constexpr double kClippedSpan = 4;
+// Each drawing under such an area is made on a copy of the pixels around it,
+// and those inside the area are copied back: a painter begun for it (about
+// 2 us: 20,000 small rectangles under a clip of random curves, each filled
+// and outlined, take 0.09 s), and each pixel around it (full-frame
+// rectangles take 2.4 ns a pixel, their fill included).
+inline constexpr double kClippedDrawing = 4000;
+inline constexpr double kClippedPixel = 2;
 // Each character shaped.
 inline constexpr double kGlyph = 200;
 // Each pixel of an image handed to the painter.

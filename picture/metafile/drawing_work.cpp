@@ -27,17 +27,13 @@ struct EdgeWork {
   double cells = 0;
   // The rows the edges span, from the highest to the lowest.
   double rows = 0;
-  // The most edges that cross one row.
-  double widestRow = 0;
 };
 
-EdgeWork edgeWork(const DevicePath& path, double width, double height, bool wantWidestRow) {
+EdgeWork edgeWork(const DevicePath& path, double width, double height) {
   const DeviceView frame{1, 1, 0, 0, static_cast<int>(width), static_cast<int>(height)};
   EdgeWork work;
   int top = frame.height;
   int bottom = 0;
-  // At each row, the edges that start there less those that end there.
-  std::vector<std::int32_t> changes(wantWidestRow ? static_cast<std::size_t>(frame.height) + 1 : 0);
   forEachEdge(path, frame, [&](PointF from, PointF to) {
     work.edges += 1;
     const EdgeRows rows = edgeRows(from, to, frame.height);
@@ -45,19 +41,10 @@ EdgeWork edgeWork(const DevicePath& path, double width, double height, bool want
       work.crossings += rows.end - rows.first;
       top = std::min(top, rows.first);
       bottom = std::max(bottom, rows.end);
-      if (wantWidestRow) {
-        ++changes[static_cast<std::size_t>(rows.first)];
-        --changes[static_cast<std::size_t>(rows.end)];
-      }
     }
     work.cells += std::min(std::abs(to.x - from.x), width) + rows.end - rows.first;
   });
   work.rows = std::max(bottom - top, 0);
-  double crossing = 0;
-  for (const std::int32_t change : changes) {
-    crossing += change;
-    work.widestRow = std::max(work.widestRow, crossing);
-  }
   return work;
 }
 
@@ -72,9 +59,9 @@ class WorkCounter final : public MetafileCanvas {
   }
 
   void fillPath(const DevicePath& path, FillRule, const FillStyle&) override {
-    const EdgeWork edges = edgeWork(path, m_width, m_height, false);
+    const EdgeWork edges = edgeWork(path, m_width, m_height);
     add(pathPoints(path) * kPoint + boundsArea(path.points()) * kPaintedPixel +
-        rasterized(edges.cells, edges.edges, edges.rows) + underClip(std::max(edges.rows, 1.0)));
+        rasterized(edges.cells, edges.edges, edges.rows) + underClip(boundsArea(path.points())));
   }
 
   // A stroke paints along each segment as wide as its pen; the part of a
@@ -90,12 +77,16 @@ class WorkCounter final : public MetafileCanvas {
       const double segment = length(points[at] - points[at - 1]);
       painted += (std::min(segment, diagonal) + 1) * width;
     }
-    const EdgeWork edges = edgeWork(path, m_width, m_height, false);
+    const EdgeWork edges = edgeWork(path, m_width, m_height);
     const double rows = std::min(edges.rows + width, m_height);
     const double outline = stroke.width > 1 ? rasterized(2 * (edges.cells + edges.edges * width),
                                                          2 * edges.edges, rows)
                                             : 0;
-    add(pathPoints(path) * kPoint + painted * kStrokedPixel + outline + underClip(rows));
+    // Under a clipping area the pixels around the line are copied, out to
+    // where a mitred corner may reach.
+    const double reach = width / 2 * std::max(stroke.miterLimit, 2.0);
+    add(pathPoints(path) * kPoint + painted * kStrokedPixel + outline +
+        underClip(boundsArea(points, reach)));
   }
 
   // Each character is shaped and its glyph painted: a cell of the font's
@@ -104,8 +95,10 @@ class WorkCounter final : public MetafileCanvas {
     const double characters = static_cast<double>(run.text.size());
     const double cell = std::abs(run.font.height);
     const double painted = std::min(characters * cell * cell, m_width * m_height);
+    // Under a clipping area, the pixels around the text, which may be turned.
+    const double side = (characters + 4) * cell;
     add(characters * kGlyph + painted * kPaintedPixel +
-        underClip(std::min(characters * cell, m_height * characters)));
+        underClip(std::min(side * side, m_width * m_height)));
     return characters * cell / 2;
   }
 
@@ -115,7 +108,7 @@ class WorkCounter final : public MetafileCanvas {
                                          placement.bottomLeft, fourth};
     const double sourcePixels = static_cast<double>(image.width) * image.height;
     add(sourcePixels * kImagePixel + boundsArea(corners) * kPaintedPixel +
-        underClip(boundsRows(corners)));
+        underClip(boundsArea(corners)));
   }
 
   // The painter copies the steps each time the area changes, and makes the
@@ -144,10 +137,11 @@ class WorkCounter final : public MetafileCanvas {
   }
 
   // What drawing under the clipping area adds: making the area once it has
-  // changed, then for each row drawn, the area's spans in that row.
-  double underClip(double rows) {
+  // changed, then copying the pixels around the drawing out and those inside
+  // the area back.
+  double underClip(double area) {
     if (m_clipChanged) makeClip();
-    return rows * m_clipRowSpans * kClippedSpan;
+    return m_clipMade ? kClippedDrawing + area * kClippedPixel : 0;
   }
 
   // The area is made as whole pixels: each step's edges are cut and sorted,
@@ -157,14 +151,13 @@ class WorkCounter final : public MetafileCanvas {
   // rectangles alone is one rectangle.
   void makeClip() {
     m_clipChanged = false;
-    m_clipRowSpans = m_clip.empty() ? 0 : 1;
-    if (narrowsByRectangles(m_clip)) return;
+    m_clipMade = !m_clip.empty() && !narrowsByRectangles(m_clip);
+    if (!m_clipMade) return;
     double work = 0;
     double spans = m_height;
     for (const ClipStep& step : m_clip) {
-      const EdgeWork edges = edgeWork(step.area, m_width, m_height, true);
+      const EdgeWork edges = edgeWork(step.area, m_width, m_height);
       spans = std::min(spans + edges.crossings / 2, m_height * (m_width / 2 + 1));
-      m_clipRowSpans = std::min(m_clipRowSpans + edges.widestRow / 2, m_width / 2 + 1);
       work += edges.edges * kClipEdge + edges.crossings * kClipCrossing + m_height * kClipRow +
               spans * kClipSpan;
     }
@@ -172,26 +165,16 @@ class WorkCounter final : public MetafileCanvas {
     if (spans > static_cast<double>(picture_limits::kMaxClipSpans)) throw OverBudget();
   }
 
-  // The rows of the points' bounding box that lie inside the frame.
-  double boundsRows(const std::vector<PointF>& points) const {
-    if (points.empty()) return 0;
-    double top = points.front().y, bottom = top;
-    for (const PointF& point : points) {
-      top = std::min(top, point.y);
-      bottom = std::max(bottom, point.y);
-    }
-    return std::clamp(bottom, 0.0, m_height) - std::clamp(top, 0.0, m_height) + 1;
-  }
-
-  // The area of the points' bounding box that lies inside the frame.
-  double boundsArea(const std::vector<PointF>& points) const {
+  // The area of the points' bounding box, widened by `reach` on each side,
+  // that lies inside the frame.
+  double boundsArea(const std::vector<PointF>& points, double reach = 0) const {
     if (points.empty()) return 0;
     double left = points.front().x, right = left, top = points.front().y, bottom = top;
     for (const PointF& point : points) {
-      left = std::min(left, point.x);
-      right = std::max(right, point.x);
-      top = std::min(top, point.y);
-      bottom = std::max(bottom, point.y);
+      left = std::min(left, point.x - reach);
+      right = std::max(right, point.x + reach);
+      top = std::min(top, point.y - reach);
+      bottom = std::max(bottom, point.y + reach);
     }
     const double width = std::clamp(right, 0.0, m_width) - std::clamp(left, 0.0, m_width);
     const double height = std::clamp(bottom, 0.0, m_height) - std::clamp(top, 0.0, m_height);
@@ -214,8 +197,8 @@ class WorkCounter final : public MetafileCanvas {
   double m_stopAbove;
   std::vector<ClipStep> m_clip;
   bool m_clipChanged = false;
-  // The most spans a row of the clipping area may hold; 0 without one.
-  double m_clipRowSpans = 0;
+  // Whether the clipping area is made as whole pixels.
+  bool m_clipMade = false;
 };
 
 }  // namespace
