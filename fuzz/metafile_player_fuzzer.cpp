@@ -1,7 +1,8 @@
 // A metafile the reader accepts, played onto a canvas that checks what it is
 // handed: everything the window's painter receives is finite and of a size
 // it can draw, paths are well formed, and images hold the pixels they claim.
-// Playback itself must end and stay inside each record.
+// Playback itself must end and stay inside each record, and so must the
+// count of its drawing work that every load makes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "picture/messages.h"
+#include "picture/metafile/drawing_work.h"
 #include "picture/metafile/metafile_player.h"
 #include "picture/metafile_reader.h"
 
@@ -125,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckingCanvas canvas;
   playMetafile(*metafile, canvas);
+  drawsWithinBudget(*metafile);
   return 0;
 }

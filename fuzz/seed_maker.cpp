@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/bmp_builder.h"
+#include "tests/support/hostile_metafiles.h"
 #include "tests/support/png_builder.h"
 
 namespace {
@@ -272,10 +273,49 @@ Bytes wmf(bool placeable) {
   return out;
 }
 
+// Clipping areas of every kind, combined in every region mode, and filled
+// figures that cross themselves or have many parts: the shapes that cost
+// the painter the most, small enough to mutate quickly.
+void writeCostlyMetafileSeeds(const std::filesystem::path& folder) {
+  using namespace hostile_metafiles;
+  const std::pair<const char*, std::uint32_t> modes[] = {
+      {"and", kRgnAnd}, {"or", kRgnOr}, {"xor", kRgnXor}, {"diff", kRgnDiff}, {"copy", kRgnCopy}};
+  for (const auto& [name, mode] : modes) {
+    write(folder / (std::string("clip-paths-") + name + ".emf"),
+          clipPathsThenRectangle(64, 2, 6, mode));
+  }
+  // The winding rule, a clip region of rectangles (EMR_EXTSELECTCLIPRGN),
+  // a clip rectangle, the area moved (EMR_OFFSETCLIPRGN) and saved and
+  // restored around a filled polygon that crosses itself.
+  EmfFile mixed;
+  mixed.width = mixed.height = 64;
+  mixed.records.push_back(emfRecord(19, Fields().u32(2)));  // EMR_SETPOLYFILLMODE, winding
+  Fields region;
+  region.u32(32 + 2 * 16).u32(kRgnXor);
+  region.u32(32).u32(1).u32(2).u32(2 * 16).i32s({0, 0, 60, 60});
+  region.i32s({4, 4, 40, 40}).i32s({20, 20, 60, 60});
+  mixed.records.push_back(emfRecord(75, region));
+  for (Bytes& record : curveClipPath(64, 5, kRgnXor, 3)) mixed.records.push_back(std::move(record));
+  mixed.records.push_back(emfRecord(30, Fields().i32s({2, 2, 62, 50})));  // EMR_INTERSECTCLIPRECT
+  mixed.records.push_back(emfRecord(26, Fields().i32s({3, -2})));         // EMR_OFFSETCLIPRGN
+  mixed.records.push_back(emfRecord(33));                                 // EMR_SAVEDC
+  for (Bytes& record : curveClipPath(64, 4, kRgnDiff, 4))
+    mixed.records.push_back(std::move(record));
+  Fields polygon;
+  polygon.i32s({0, 0, 64, 64}).u32(12);
+  mixed.records.push_back(emfRecord(86, randomPoints(polygon, 64, 12, 5)));  // EMR_POLYGON16
+  mixed.records.push_back(emfRecord(34, Fields().i32(-1)));                  // EMR_RESTOREDC
+  mixed.records.push_back(emfRecord(43, Fields().i32s({0, 0, 64, 64})));     // EMR_RECTANGLE
+  write(folder / "clip-region-path-and-rectangle.emf", mixed.bytes());
+  write(folder / "self-crossing-polygon.emf", randomPolygon(64, 40));
+  write(folder / "many-part-polypolygon.emf", randomPolyPolygon(64, 30));
+}
+
 void writeMetafileSeeds(const std::filesystem::path& folder) {
   write(folder / "enhanced.emf", emf());
   write(folder / "plain.wmf", wmf(false));
   write(folder / "placeable.wmf", wmf(true));
+  writeCostlyMetafileSeeds(folder);
 }
 
 void writeIntegerTextSeeds(const std::filesystem::path& folder) {

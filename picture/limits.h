@@ -58,9 +58,14 @@ constexpr bool fitsPictureLimits(std::uint64_t width, std::uint64_t height, int 
 inline constexpr std::uint64_t kMaxMetafileObjects = std::uint64_t{1} << 16;
 // States saved and not yet restored; further saves are ignored.
 inline constexpr std::uint64_t kMaxSavedStates = 1024;
-// Steps the clipping area is made of. The painter combines them with path
-// arithmetic each time the area changes.
+// Steps the clipping area is made of. The painter combines them, row by
+// row, each time the area changes.
 inline constexpr std::uint64_t kMaxClipSteps = 16;
+// Spans of whole pixels a clipping area may be made of, at the most its
+// steps' edges allow, counted before it is made: 4 million, 32 MiB for each
+// of the three areas held while a step is combined in, and 64 MiB as the
+// rectangles Qt is handed.
+inline constexpr std::uint64_t kMaxClipSpans = std::uint64_t{1} << 22;
 // Device pixels from the picture's origin; a figure with a point farther out
 // is not drawn at all.
 inline constexpr double kMaxDeviceCoordinate = 1 << 22;
@@ -82,7 +87,9 @@ inline constexpr std::uint64_t kMaxImagePixelsPerPlayback = std::uint64_t{1} << 
 // weight was measured with bench/metafile_bench.cpp, drawing at its own size the figures
 // that cost the most for their file size: a frame of nothing, a polyline of
 // long random segments, large filled rectangles, long text in a huge font,
-// clipping areas, images, records that draw nothing.
+// clip paths of random curves combined in each mode, polygons and
+// polypolygons of random points, images, records that draw nothing. The
+// benchmark reports the work counted beside the time, so each shows its fit.
 namespace metafile_work {
 // A few seconds: the longest a picture may make the window wait.
 inline constexpr double kBudget = 3e9;
@@ -104,9 +111,41 @@ inline constexpr double kStrokedPixel = 35;
 // Each pixel a filled figure, text or image may cover (0.1 ns for a solid
 // rectangle; patterns and smooth edges cost more).
 inline constexpr double kPaintedPixel = 2;
-// Each pixel of the frame, for each clipping area set (a rectangle costs
-// 0.2 ns a pixel).
-inline constexpr double kClipPixel = 0.5;
+// Each cell an antialiased fill keeps (a pixel its outline passes, counted
+// across and down), and each edge, times the bands of rows the rasterizer
+// cuts the figure into. Its pool holds some 256 cells; a figure that passes
+// more is cut into bands, each of which walks every edge and cell again,
+// down to a band a row. So a figure whose edges cross each other and most
+// rows costs its cells times its rows: over 1000 pixels, a polygon of 1000
+// random points takes 1.4 s (2.0 ns a unit), of 1400 points 3.0 s (3.1 ns),
+// of 4000 points 7.3 s (2.7 ns); a polypolygon of 300 random triangles
+// 1.0 s (1.7 ns), of 450 triangles 2.7 s (2.9 ns). A pen wider than a pixel
+// fills its outline the same way: 500 random segments 3 pixels wide take
+// 1.05 s for 2.3 G. Many short edges share their cells and cost far less
+// than counted.
+inline constexpr double kRasterCell = 3.5;
+inline constexpr double kRasterBandCells = 256;
+// A clipping area other than rectangles is made as whole pixels of the
+// device (picture/metafile/pixel_region.h) once something is drawn under
+// it. Each point of its steps, copied each time the area changes.
+inline constexpr double kClipCopyPoint = 2;
+// Each edge the steps are cut into, sorted by row.
+inline constexpr double kClipEdge = 50;
+// Each row an edge crosses: found and sorted among the row's crossings, the
+// most of the work (40 to 47 ns on clip paths of random curves, whatever
+// the mode: 2 paths of 300 curves take 9 to 15 ms, 16 of 1000 curves 0.39 s).
+inline constexpr double kClipCrossing = 45;
+// Each row of the frame, for each step.
+inline constexpr double kClipRow = 5;
+// Each span the area may hold after each step is combined in, row by row.
+inline constexpr double kClipSpan = 2;
+// Each drawing under such an area is made on a copy of the pixels around it,
+// and those inside the area are copied back: a painter begun for it (about
+// 2 us: 20,000 small rectangles under a clip of random curves, each filled
+// and outlined, take 0.09 s), and each pixel around it (full-frame
+// rectangles take 2.4 ns a pixel, their fill included).
+inline constexpr double kClippedDrawing = 4000;
+inline constexpr double kClippedPixel = 2;
 // Each character shaped.
 inline constexpr double kGlyph = 200;
 // Each pixel of an image handed to the painter.

@@ -8,7 +8,14 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
 #include <optional>
+#include <span>
+#include <vector>
+
+#include "picture/metafile/pixel_region.h"
 
 namespace {
 
@@ -101,21 +108,6 @@ QFont qtFont(const FontStyle& style, const QPaintDevice* device) {
   return font;
 }
 
-// The rectangle a path outlines when it is one closed figure of four
-// corners with upright sides.
-std::optional<QRectF> uprightRectangle(const DevicePath& path) {
-  using Verb = DevicePath::Verb;
-  const std::vector<Verb> rectangle = {Verb::Move, Verb::Line, Verb::Line, Verb::Line, Verb::Close};
-  if (path.verbs() != rectangle) return std::nullopt;
-  const std::vector<PointF>& corner = path.points();
-  const bool upright = (corner[0].y == corner[1].y && corner[1].x == corner[2].x &&
-                        corner[2].y == corner[3].y && corner[3].x == corner[0].x) ||
-                       (corner[0].x == corner[1].x && corner[1].y == corner[2].y &&
-                        corner[2].x == corner[3].x && corner[3].y == corner[0].y);
-  if (!upright) return std::nullopt;
-  return QRectF(QPointF(corner[0].x, corner[0].y), QPointF(corner[2].x, corner[2].y)).normalized();
-}
-
 }  // namespace
 
 QPainterPath painterPath(const DevicePath& path, FillRule rule) {
@@ -152,27 +144,27 @@ MetafilePainter::MetafilePainter(QPainter& painter) : m_painter(painter) {
 }
 
 void MetafilePainter::fillPath(const DevicePath& path, FillRule rule, const FillStyle& fill) {
-  applyClip();
   const QPainterPath area = painterPath(path, rule);
-  switch (fill.kind) {
-    case FillStyle::Kind::Solid:
-      m_painter.fillPath(area, qtColor(fill.color));
-      return;
-    case FillStyle::Kind::Hatch:
-      if (fill.hatchBackground) m_painter.fillPath(area, qtColor(*fill.hatchBackground));
-      m_painter.setBrushOrigin(0, 0);
-      m_painter.fillPath(area, QBrush(qtColor(fill.color), hatchPattern(fill.hatch)));
-      return;
-    case FillStyle::Kind::Pattern:
-      if (!fill.pattern || fill.pattern->width == 0) return;
-      m_painter.setBrushOrigin(0, 0);
-      m_painter.fillPath(area, QBrush(qtImage(*fill.pattern).copy()));
-      return;
-  }
+  drawClipped(area.controlPointRect(), [&](QPainter& painter) {
+    switch (fill.kind) {
+      case FillStyle::Kind::Solid:
+        painter.fillPath(area, qtColor(fill.color));
+        return;
+      case FillStyle::Kind::Hatch:
+        if (fill.hatchBackground) painter.fillPath(area, qtColor(*fill.hatchBackground));
+        painter.setBrushOrigin(0, 0);
+        painter.fillPath(area, QBrush(qtColor(fill.color), hatchPattern(fill.hatch)));
+        return;
+      case FillStyle::Kind::Pattern:
+        if (!fill.pattern || fill.pattern->width == 0) return;
+        painter.setBrushOrigin(0, 0);
+        painter.fillPath(area, QBrush(qtImage(*fill.pattern).copy()));
+        return;
+    }
+  });
 }
 
 void MetafilePainter::strokePath(const DevicePath& path, const StrokeStyle& stroke) {
-  applyClip();
   QPen pen(qtColor(stroke.color));
   const bool thin = stroke.width <= 1;
   pen.setWidthF(thin ? 1 : stroke.width);
@@ -186,11 +178,17 @@ void MetafilePainter::strokePath(const DevicePath& path, const StrokeStyle& stro
   if (thin) pen.setCapStyle(Qt::FlatCap);
   const QList<qreal> dashes = dashPattern(stroke.dash, thin);
   if (!dashes.isEmpty()) pen.setDashPattern(dashes);
-  m_painter.strokePath(painterPath(path, FillRule::Alternate), pen);
+  const QPainterPath line = painterPath(path, FillRule::Alternate);
+  // A mitred corner reaches out by the miter limit, a square end by the
+  // half diagonal.
+  const double reach = pen.widthF() / 2 *
+                       std::max(stroke.join == StrokeStyle::Join::Miter ? stroke.miterLimit : 1.0,
+                                std::numbers::sqrt2);
+  drawClipped(line.controlPointRect().adjusted(-reach, -reach, reach, reach),
+              [&](QPainter& painter) { painter.strokePath(line, pen); });
 }
 
 double MetafilePainter::drawText(const TextRun& run) {
-  applyClip();
   const QFont font = qtFont(run.font, m_painter.device());
   const QFontMetricsF metrics(font, m_painter.device());
   const QString text = QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
@@ -200,42 +198,60 @@ double MetafilePainter::drawText(const TextRun& run) {
   } else {
     width = metrics.horizontalAdvance(text);
   }
-  double x = 0;
-  if (run.horizontal == TextRun::Horizontal::Center) x = -width / 2;
-  if (run.horizontal == TextRun::Horizontal::Right) x = -width;
+  double left = 0;
+  if (run.horizontal == TextRun::Horizontal::Center) left = -width / 2;
+  if (run.horizontal == TextRun::Horizontal::Right) left = -width;
   double baseline = 0;
   if (run.vertical == TextRun::Vertical::Top) baseline = metrics.ascent();
   if (run.vertical == TextRun::Vertical::Bottom) baseline = -metrics.descent();
-
-  m_painter.save();
-  m_painter.translate(run.origin.x, run.origin.y);
-  m_painter.rotate(-run.angle);
-  if (run.background) {
-    m_painter.fillRect(
-        QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
-        qtColor(*run.background));
-  }
-  m_painter.setFont(font);
-  m_painter.setPen(qtColor(run.color));
+  const QTransform onBaseline =
+      QTransform::fromTranslate(run.origin.x, run.origin.y).rotate(-run.angle);
+  // Glyphs may reach past their advances, by up to about the font's height.
+  const double height = metrics.ascent() + metrics.descent();
+  double right = left;
+  double reachedLeft = left;
   if (run.advances.size() == run.text.size()) {
-    // Each character at the place the file gives it; a surrogate pair
-    // takes its two advances together.
-    for (qsizetype at = 0; at < text.size(); ++at) {
-      const qsizetype length = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-      m_painter.drawText(QPointF(x, baseline), text.mid(at, length));
-      for (qsizetype unit = 0; unit < length; ++unit)
-        x += run.advances[static_cast<std::size_t>(at + unit)];
-      at += length - 1;
+    double x = left;
+    for (double advance : run.advances) {
+      x += advance;
+      right = std::max(right, x);
+      reachedLeft = std::min(reachedLeft, x);
     }
   } else {
-    m_painter.drawText(QPointF(x, baseline), text);
+    right = left + width;
   }
-  m_painter.restore();
+  const QRectF cells(QPointF(reachedLeft - height, baseline - metrics.ascent() - height),
+                     QPointF(right + height, baseline + metrics.descent() + height));
+
+  drawClipped(onBaseline.mapRect(cells), [&](QPainter& painter) {
+    painter.save();
+    painter.setTransform(onBaseline, true);
+    if (run.background) {
+      painter.fillRect(QRectF(left, baseline - metrics.ascent(), width, height),
+                       qtColor(*run.background));
+    }
+    painter.setFont(font);
+    painter.setPen(qtColor(run.color));
+    if (run.advances.size() == run.text.size()) {
+      // Each character at the place the file gives it; a surrogate pair
+      // takes its two advances together.
+      double x = left;
+      for (qsizetype at = 0; at < text.size(); ++at) {
+        const qsizetype length = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        painter.drawText(QPointF(x, baseline), text.mid(at, length));
+        for (qsizetype unit = 0; unit < length; ++unit)
+          x += run.advances[static_cast<std::size_t>(at + unit)];
+        at += length - 1;
+      }
+    } else {
+      painter.drawText(QPointF(left, baseline), text);
+    }
+    painter.restore();
+  });
   return width;
 }
 
 void MetafilePainter::drawImage(const RgbaImage& image, const ImagePlacement& placement) {
-  applyClip();
   if (image.width == 0 || image.height == 0) return;
   // The source rectangle onto the parallelogram.
   const double scaleX = 1 / placement.sourceWidth;
@@ -248,31 +264,33 @@ void MetafilePainter::drawImage(const RgbaImage& image, const ImagePlacement& pl
       QTransform::fromTranslate(-placement.sourceX, -placement.sourceY) *
       QTransform(across.x * scaleX, across.y * scaleX, down.x * scaleY, down.y * scaleY, 0, 0) *
       QTransform::fromTranslate(placement.topLeft.x, placement.topLeft.y);
-  m_painter.save();
-  m_painter.setTransform(toDestination, true);
-  // Enlarged bitmaps keep their pixels sharp, as the desktop's default
-  // stretching does; reduced ones are smoothed.
-  const bool reduces = std::abs(toDestination.determinant()) < 1;
-  m_painter.setRenderHint(QPainter::SmoothPixmapTransform, reduces);
-  m_painter.setRenderHint(QPainter::Antialiasing, false);
-  m_painter.setOpacity(placement.opacity);
-  switch (placement.blend) {
-    case ImageBlend::And:
-      m_painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-      break;
-    case ImageBlend::Or:
-      m_painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-      break;
-    case ImageBlend::Xor:
-      m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      break;
-    case ImageBlend::Copy:
-      break;
-  }
   const QRectF source(placement.sourceX, placement.sourceY, placement.sourceWidth,
                       placement.sourceHeight);
-  m_painter.drawImage(source, qtImage(image), source);
-  m_painter.restore();
+  drawClipped(toDestination.mapRect(source), [&](QPainter& painter) {
+    painter.save();
+    painter.setTransform(toDestination, true);
+    // Enlarged bitmaps keep their pixels sharp, as the desktop's default
+    // stretching does; reduced ones are smoothed.
+    const bool reduces = std::abs(toDestination.determinant()) < 1;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, reduces);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setOpacity(placement.opacity);
+    switch (placement.blend) {
+      case ImageBlend::And:
+        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        break;
+      case ImageBlend::Or:
+        painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        break;
+      case ImageBlend::Xor:
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+      case ImageBlend::Copy:
+        break;
+    }
+    painter.drawImage(source, qtImage(image), source);
+    painter.restore();
+  });
 }
 
 void MetafilePainter::setClip(std::span<const ClipStep> steps) {
@@ -283,6 +301,7 @@ void MetafilePainter::setClip(std::span<const ClipStep> steps) {
 void MetafilePainter::applyClip() {
   if (!m_clipChanged) return;
   m_clipChanged = false;
+  m_area.reset();
   if (m_clip.empty()) {
     m_painter.setClipping(false);
     return;
@@ -292,40 +311,80 @@ void MetafilePainter::applyClip() {
   const QPaintDevice* device = m_painter.device();
   const QRectF everything = m_painter.transform().inverted().mapRect(
       QRectF(-1, -1, device->width() + 2, device->height() + 2));
-  // Rectangles that only narrow the area, the usual case, need no path
-  // arithmetic.
-  QRectF kept = everything;
-  bool rectangles = true;
-  for (const ClipStep& step : m_clip) {
-    const std::optional<QRectF> box = uprightRectangle(step.area);
-    if (step.operation != ClipStep::Operation::Intersect || !box) {
-      rectangles = false;
-      break;
+  if (narrowsByRectangles(m_clip)) {
+    QRectF kept = everything;
+    for (const ClipStep& step : m_clip) {
+      const Box box = *uprightRectangle(step.area);
+      kept &= QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom));
     }
-    kept &= *box;
-  }
-  if (rectangles) {
     m_painter.setClipRect(kept);
     return;
   }
-  QPainterPath clip;
-  clip.addRect(everything);
-  for (const ClipStep& step : m_clip) {
-    const QPainterPath area = painterPath(step.area, step.rule);
-    switch (step.operation) {
-      case ClipStep::Operation::Intersect:
-        clip = clip.intersected(area);
-        break;
-      case ClipStep::Operation::Unite:
-        clip = clip.united(area);
-        break;
-      case ClipStep::Operation::Exclude:
-        clip = clip.subtracted(area);
-        break;
-      case ClipStep::Operation::Xor:
-        clip = clip.united(area).subtracted(clip.intersected(area));
-        break;
+  // Anything else is worked out as whole pixels of the device, in time and
+  // memory bounded by the steps' edges and the device's rows. Qt is handed
+  // neither the area as a path, whose arithmetic recurses with the number of
+  // crossings a file can pile up, nor as a region, for which it allocates
+  // its rows times its rectangles.
+  const QTransform toDevice = m_painter.transform();
+  const DeviceView view{toDevice.m11(), toDevice.m22(),  toDevice.dx(),
+                        toDevice.dy(),  device->width(), device->height()};
+  m_area = clipRegion(m_clip, view);
+  m_areaBounds = QRect();
+  for (int y = 0; y < m_area->height(); ++y) {
+    const std::span<const PixelSpan> spans = m_area->row(y);
+    if (!spans.empty())
+      m_areaBounds |= QRect(QPoint(spans.front().left, y), QPoint(spans.back().right - 1, y));
+  }
+  m_painter.setClipping(false);
+}
+
+// Under an area of whole pixels, the drawing is made on a copy of the
+// image's pixels around it, and only the pixels inside the area are taken
+// back: what it covers outside stays as it was, edges blend with what lies
+// below, and the cost is that of the pixels around the drawing.
+void MetafilePainter::drawClipped(const QRectF& bounds,
+                                  const std::function<void(QPainter&)>& draw) {
+  applyClip();
+  if (!m_area) {
+    draw(m_painter);
+    return;
+  }
+  if (m_painter.device()->devType() != QInternal::Image) return;
+  QImage& image = *static_cast<QImage*>(m_painter.device());
+  // Antialiased edges reach a pixel out; bounds that are not finite stand
+  // for the whole area.
+  const QRectF reach = QRectF(m_areaBounds).adjusted(-2, -2, 2, 2);
+  QRectF onDevice = m_painter.transform().mapRect(bounds);
+  if (!std::isfinite(onDevice.left()) || !std::isfinite(onDevice.right()) ||
+      !std::isfinite(onDevice.top()) || !std::isfinite(onDevice.bottom()))
+    onDevice = reach;
+  const QRect around = (onDevice & reach).toAlignedRect().adjusted(-1, -1, 1, 1) & m_areaBounds;
+  if (around.isEmpty() || image.depth() % 8 != 0) return;
+  if (m_layer.size() != image.size() || m_layer.format() != image.format()) {
+    m_layer = QImage(image.size(), image.format());
+    if (m_layer.isNull()) return;  // as a drawing too large to be held draws nothing
+    m_layer.setDotsPerMeterX(image.dotsPerMeterX());
+    m_layer.setDotsPerMeterY(image.dotsPerMeterY());
+  }
+  const int pixelBytes = image.depth() / 8;
+  const auto copy = [pixelBytes](const QImage& from, QImage& to, int y, int left, int right) {
+    std::memcpy(to.scanLine(y) + std::ptrdiff_t{left} * pixelBytes,
+                from.constScanLine(y) + std::ptrdiff_t{left} * pixelBytes,
+                static_cast<std::size_t>(right - left) * static_cast<std::size_t>(pixelBytes));
+  };
+  for (int y = around.top(); y <= around.bottom(); ++y)
+    copy(image, m_layer, y, around.left(), around.right() + 1);
+  {
+    QPainter layer(&m_layer);
+    layer.setRenderHints(m_painter.renderHints());
+    layer.setTransform(m_painter.transform());
+    draw(layer);
+  }
+  for (int y = around.top(); y <= around.bottom(); ++y) {
+    for (const PixelSpan& span : m_area->row(y)) {
+      const int left = std::max(span.left, around.left());
+      const int right = std::min(span.right, around.right() + 1);
+      if (left < right) copy(m_layer, image, y, left, right);
     }
   }
-  m_painter.setClipPath(clip);
 }

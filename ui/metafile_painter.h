@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRect>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "picture/metafile/metafile_canvas.h"
+#include "picture/metafile/pixel_region.h"
 
-// Draws a metafile's primitives with a QPainter whose coordinates are the
-// picture's pixels.
+// Draws a metafile's primitives with a QPainter on an image whose
+// coordinates are the picture's pixels. Under a clipping area other than a
+// rectangle only an image is drawn on: another device shows nothing there.
 class MetafilePainter final : public MetafileCanvas {
  public:
   explicit MetafilePainter(QPainter& painter);
@@ -22,10 +28,19 @@ class MetafilePainter final : public MetafileCanvas {
   // The clip is worked out only when something is drawn under it: a file
   // may change it many times between two drawings.
   void applyClip();
+  // Draws with the painter itself, or under a clipping area of whole pixels
+  // onto a copy of the image's pixels within `bounds` (in the picture's
+  // coordinates), of which only those inside the area are taken back.
+  void drawClipped(const QRectF& bounds, const std::function<void(QPainter&)>& draw);
 
   QPainter& m_painter;
   std::vector<ClipStep> m_clip;
   bool m_clipChanged = false;
+  // The clipping area on the device when it is not a rectangle, and the
+  // pixels it bounds.
+  std::optional<PixelRegion> m_area;
+  QRect m_areaBounds;
+  QImage m_layer;
 };
 
 QPainterPath painterPath(const DevicePath& path, FillRule rule);

@@ -9,12 +9,14 @@
 #include "effects/scatter_points.h"
 #include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
+#include "picture/messages.h"
 #include "session/session.h"
 #include "tests/support/batch_tool.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/checksum.h"
 #include "tests/support/child_process.h"
+#include "tests/support/hostile_metafiles.h"
 #include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/temp_folder.h"
@@ -393,6 +395,54 @@ TEST(BatchToolTest, RenderDrawsIconsAndMetafilesAsTheWindowShowsThem) {
       purple += drawn.pixel(x, y) == rgbColor(0x80, 0x00, 0x80) ? 1 : 0;
   }
   EXPECT_GT(purple, 100);
+}
+
+// Metafiles shaped to cost the most for their size: --render and the
+// window's LOAD give one answer for each, drawn or "Metafile is not valid",
+// in a moment.
+TEST(BatchToolTest, RenderAndTheWindowGiveOneAnswerForCostlyMetafiles) {
+  using namespace hostile_metafiles;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"clip paths of curves with RGN_AND", clipPathsThenRectangle(1000, 2, 300, kRgnAnd), true},
+      {"clip paths of curves with RGN_XOR", clipPathsThenRectangle(1000, 2, 300, kRgnXor), true},
+      // Handed to Qt as a region, this area once made it allocate its rows
+      // times its rectangles, past what 32 bits count, and write beyond.
+      {"clip paths of curves over 4000 pixels with RGN_XOR",
+       clipPathsThenRectangle(4000, 2, 600, kRgnXor), true},
+      {"a polygon that crosses itself on every row", randomPolygon(1000, 2000), false},
+      {"a polypolygon of 200,000 parts", randomPolyPolygon(1000, 200'000), false},
+  };
+  TempFolder folder;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string input = folder.write("in.emf", row.bytes);
+    const std::string output = folder.path("out.bmp");
+    std::filesystem::remove(output);
+    const Outcome outcome = run(folder, {"--render", input, "-o", output});
+    Session window;
+    std::string windowMessage;
+    try {
+      window.load(input, Session::LoadReads::Twice);
+    } catch (const CommandError& failure) {
+      windowMessage = failure.what();
+    }
+    if (row.drawn) {
+      EXPECT_EQ(windowMessage, "");
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_GE(readBmp(fileBytes(output)).width(), 1000);
+    } else {
+      EXPECT_EQ(windowMessage, kMetafileNotValid);
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err, std::string(kMetafileNotValid) + ".\n");
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+  }
 }
 
 // An icon whose larger image is PNG-coded and damaged (a row filter the

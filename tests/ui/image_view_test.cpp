@@ -7,6 +7,7 @@
 #include "picture/metafile_reader.h"
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/hostile_metafiles.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/metafile_builder.h"
 #include "ui/picture_renderer.h"
@@ -57,6 +58,30 @@ TEST(ImageViewTest, PaintsAMetafileLargerThanATileAsTheWholeDrawing) {
   const QImage whole = renderMetafile(metafile, view.palette().color(QPalette::Window));
   EXPECT_NE(whole.pixel(1024, 1024), whole.pixel(1, 1000));  // the ellipse spans a tile corner
   EXPECT_EQ(pixelsApart(shown, whole, 8), 0);
+}
+
+// Clip paths of many curves, combined: the view draws them tile by tile as
+// the whole drawing shows them, where they once overflowed the stack.
+TEST(ImageViewTest, PaintsAMetafileOfCombinedClipPathsAsTheWholeDrawing) {
+  using namespace hostile_metafiles;
+  const TMetafile metafile = readMetafile(std::make_shared<const std::vector<std::uint8_t>>(
+      clipPathsThenRectangle(1000, 2, 300, kRgnAnd)));
+  Session session;
+  TImage view(nullptr, {0, 0}, session.working());
+  view.slot().assign(TPicture(metafile));
+  view.pictureChanged();
+
+  const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor face = view.palette().color(QPalette::Window);
+  const QImage whole = renderMetafile(metafile, face);
+  // The rectangle shows inside the clip and nowhere else.
+  int clipped = 0;
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) clipped += whole.pixel(x, y) == face.rgb() ? 1 : 0;
+  }
+  EXPECT_GT(clipped, 1000);
+  EXPECT_LT(clipped, 1000 * 1000 - 1000);
+  EXPECT_EQ(pixelsApart(shown, whole, 0), 0);
 }
 
 TEST(ImageViewTest, ShowsAnEditedPictureOnceTheCommandHasEnded) {

@@ -143,6 +143,66 @@ TEST(MetafilePainterTest, ImagesLandOnTheirParallelogramAndClippingHolds) {
   EXPECT_EQ(target.pixel(35, 15), qRgb(0, 255, 0));
 }
 
+// Areas that are not upright rectangles, in each region mode: whole pixels
+// in or out, as the desktop clips.
+TEST(MetafilePainterTest, ClipAreasCombineInEachRegionMode) {
+  // Two boxes, each outlined with a fifth corner in its top side so that
+  // neither is taken for a rectangle: columns 0 to 11 and 8 to 19.
+  const auto outline = [](double left, double right) {
+    DevicePath path;
+    path.moveTo({left, 0});
+    path.lineTo({(left + right) / 2, 0});
+    path.lineTo({right, 0});
+    path.lineTo({right, 10});
+    path.lineTo({left, 10});
+    path.close();
+    return path;
+  };
+  const ClipStep first{ClipStep::Operation::Intersect, outline(0, 12), FillRule::Alternate};
+  struct Case {
+    const char* name;
+    ClipStep::Operation operation;
+    bool firstOnly, both, secondOnly;
+  };
+  const std::vector<Case> cases = {
+      {"and", ClipStep::Operation::Intersect, false, true, false},
+      {"or", ClipStep::Operation::Unite, true, true, true},
+      {"xor", ClipStep::Operation::Xor, true, false, true},
+      {"diff", ClipStep::Operation::Exclude, true, false, false},
+  };
+  const QRgb green = qRgb(0, 255, 0);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    QImage target = blank(24, 10);
+    {
+      QPainter painter(&target);
+      MetafilePainter canvas(painter);
+      const ClipStep steps[] = {first, {row.operation, outline(8, 20), FillRule::Alternate}};
+      canvas.setClip(steps);
+      FillStyle fill;
+      fill.color = rgbColor(0, 255, 0);
+      canvas.fillPath(box(0, 0, 24, 10), FillRule::Alternate, fill);
+    }
+    EXPECT_EQ(target.pixel(7, 5) == green, row.firstOnly);
+    EXPECT_EQ(target.pixel(8, 5) == green, row.both);
+    EXPECT_EQ(target.pixel(11, 9) == green, row.both);
+    EXPECT_EQ(target.pixel(12, 5) == green, row.secondOnly);
+    EXPECT_EQ(target.pixel(22, 5), qRgb(255, 255, 255));
+  }
+  // An area combined away to nothing lets nothing through.
+  QImage target = blank(24, 10);
+  {
+    QPainter painter(&target);
+    MetafilePainter canvas(painter);
+    const ClipStep steps[] = {first, {ClipStep::Operation::Xor, outline(0, 12), FillRule::Winding}};
+    canvas.setClip(steps);
+    FillStyle black;
+    black.color = clBlack;
+    canvas.fillPath(box(0, 0, 24, 10), FillRule::Alternate, black);
+  }
+  EXPECT_EQ(target, blank(24, 10));
+}
+
 TMetafile realMetafile(const std::string& file) {
   std::ifstream in(std::string(DAPPLIX_TEST_DATA_DIR) + "/metafiles/" + file, std::ios::binary);
   return readMetafile(std::make_shared<const std::vector<std::uint8_t>>(

@@ -10,10 +10,13 @@
 #include "picture/metafile/metafile_player.h"
 #include "picture/metafile_reader.h"
 #include "picture/picture_file.h"
+#include "tests/support/hostile_metafiles.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+using namespace hostile_metafiles;
 
 std::vector<std::uint8_t> fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,8 +44,10 @@ Bytes randomPolyline(int points) {
 }
 
 // A metafile is drawn whole or refused when loaded: the weights put the
-// largest frame near 8660 x 8660 and a polyline of random points over 1000
-// pixels near 155,000 points.
+// largest frame near 8660 x 8660, a polyline of random points over 1000
+// pixels near 155,000 points, and a filled polygon of random points, whose
+// edges cross each other and most rows, near 1,200 points. Clip paths are
+// counted by their edges and the rows they cross.
 TEST(DrawingWorkTest, LoadDrawsWithinTheBudgetAndRefusesPastIt) {
   TempFolder folder;
   struct Case {
@@ -59,6 +64,27 @@ TEST(DrawingWorkTest, LoadDrawsWithinTheBudgetAndRefusesPastIt) {
       {"an empty frame of 17320 pixels in 108 bytes", emptyFrame(17320), false},
       {"a polyline of 20,000 points", randomPolyline(20'000), true},
       {"a polyline of 1,000,000 points", randomPolyline(1'000'000), false},
+      {"two clip paths of 300 curves, the second with RGN_AND (once a stack overflow)",
+       clipPathsThenRectangle(1000, 2, 300, kRgnAnd), true},
+      {"two clip paths of 300 curves with RGN_OR", clipPathsThenRectangle(1000, 2, 300, kRgnOr),
+       true},
+      {"two clip paths of 300 curves with RGN_XOR", clipPathsThenRectangle(1000, 2, 300, kRgnXor),
+       true},
+      {"two clip paths of 300 curves with RGN_DIFF", clipPathsThenRectangle(1000, 2, 300, kRgnDiff),
+       true},
+      {"two clip paths of 300 curves with RGN_COPY", clipPathsThenRectangle(1000, 2, 300, kRgnCopy),
+       true},
+      {"two clip paths of 1000 curves (once minutes)",
+       clipPathsThenRectangle(1000, 2, 1000, kRgnAnd), true},
+      {"sixteen clip paths of 1000 curves over 4000 pixels",
+       clipPathsThenRectangle(4000, 16, 1000, kRgnXor), false},
+      {"a filled polygon of 1000 random points", randomPolygon(1000, 1000), true},
+      {"a filled polygon of 2000 random points", randomPolygon(1000, 2000), false},
+      {"a filled polygon of 1,000,000 random points (once 14 s)", randomPolygon(1000, 1'000'000),
+       false},
+      {"a polypolygon of 300 random triangles", randomPolyPolygon(1000, 300), true},
+      {"a polypolygon of 200,000 random triangles (once 9 s)", randomPolyPolygon(1000, 200'000),
+       false},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
