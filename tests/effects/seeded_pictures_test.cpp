@@ -16,8 +16,8 @@
 namespace {
 
 enum class Fill {
-  Noise,       // any stored value, indexes past the table and bits outside the masks too
-  FewValues,   // three stored values in patches, one of them over the top left corner
+  Noise,      // any stored value, indexes past the table and bits outside the masks too
+  FewValues,  // three stored values in patches, one of them over the top left corner
 };
 
 struct PinnedPicture {
@@ -47,23 +47,26 @@ const ColorMasks k444{0x0F00, 0x00F0, 0x000F};
 std::vector<PinnedPicture> pictures(int width, int height) {
   return {
       {"1 bit", {width, height, 1, std::nullopt, tableOf(2, 1)}, Fill::Noise},
-      {"1 bit, one colour in the table", {width, height, 1, std::nullopt, tableOf(1, 2)},
+      {"1 bit, one colour in the table",
+       {width, height, 1, std::nullopt, tableOf(1, 2)},
        Fill::Noise},
-      {"4 bits, repeated colours", {width, height, 4, std::nullopt, tableWithRepeats()},
+      {"4 bits, repeated colours",
+       {width, height, 4, std::nullopt, tableWithRepeats()},
        Fill::Noise},
       {"4 bits, short table, top down",
        {width, height, 4, std::nullopt, tableOf(5, 3), RowOrder::TopDown},
        Fill::Noise},
-      {"8 bits, every index distinct", {width, height, 8, std::nullopt, tableOf(256, 4)},
+      {"8 bits, every index distinct",
+       {width, height, 8, std::nullopt, tableOf(256, 4)},
        Fill::Noise},
       {"8 bits, short table", {width, height, 8, std::nullopt, tableOf(40, 5)}, Fill::Noise},
       {"16 bits, 5-5-5", {width, height, 16}, Fill::Noise},
-      {"16 bits, 5-6-5, top down", {width, height, 16, kMasks565, {}, RowOrder::TopDown},
+      {"16 bits, 5-6-5, top down",
+       {width, height, 16, kMasks565, {}, RowOrder::TopDown},
        Fill::Noise},
       {"16 bits, 4-4-4", {width, height, 16, k444}, Fill::Noise},
       {"24 bits", {width, height, 24}, Fill::Noise},
-      {"24 bits, top down", {width, height, 24, std::nullopt, {}, RowOrder::TopDown},
-       Fill::Noise},
+      {"24 bits, top down", {width, height, 24, std::nullopt, {}, RowOrder::TopDown}, Fill::Noise},
       {"32 bits", {width, height, 32}, Fill::Noise},
       {"32 bits, 10-10-10", {width, height, 32, k101010}, Fill::Noise},
       {"1 bit, patches", {width, height, 1, std::nullopt, tableOf(2, 6)}, Fill::FewValues},
@@ -82,8 +85,8 @@ TBitmap makePicture(const PinnedPicture& picture) {
   return makeBitmap(shape, [&](int x, int y) {
     if (picture.fill == Fill::FewValues) {
       if (x + y < 9) return patchValues[0];
-      const std::uint32_t patch =
-          static_cast<std::uint32_t>(x / 3) * 2654435761u ^ static_cast<std::uint32_t>(y / 2) * 40503u;
+      const std::uint32_t patch = static_cast<std::uint32_t>(x / 3) * 2654435761u ^
+                                  static_cast<std::uint32_t>(y / 2) * 40503u;
       return patchValues[(patch >> 9) % 3];
     }
     std::uint64_t z = (static_cast<std::uint64_t>(y) << 32 | static_cast<std::uint32_t>(x)) +
@@ -109,7 +112,8 @@ std::uint64_t seededRun(const TBitmap& original, std::uint64_t seed, Effect&& ef
 class PinnedRuns {
  public:
   void add(std::uint64_t checksum) {
-    for (int byte = 0; byte < 8; ++byte) m_hash.add(static_cast<std::uint8_t>(checksum >> (8 * byte)));
+    for (int byte = 0; byte < 8; ++byte)
+      m_hash.add(static_cast<std::uint8_t>(checksum >> (8 * byte)));
   }
   std::uint64_t value() const { return m_hash.value(); }
 
@@ -133,109 +137,39 @@ void expectPins(const std::vector<PinnedPicture>& table, const std::vector<std::
 
 // One checksum for each picture of the table, in its order.
 const std::vector<std::uint64_t> kScatterPins = {
-    0x974dfef2958a9d16ull,
-    0x1ea4cd92c4be78a6ull,
-    0xb1125e3d0a12a7a8ull,
-    0xe64d15da10a2d9fbull,
-    0xdf0e73821aeac447ull,
-    0xb4df487da619dcbfull,
-    0x5a067979b4872d72ull,
-    0xdffce26f7105d3c3ull,
-    0x921d7d99b9ee6a79ull,
-    0xa7694534e956082aull,
-    0xec4087e370dcbd71ull,
-    0x53fef503e15dc8b4ull,
-    0x1c8427b800aa22ccull,
-    0xd7e3ed28a732646aull,
-    0x71feed40c15f653eull,
-    0x8271a0e4c35e4007ull,
-    0x3774fa4ca97c7024ull,
-    0xf16c604a10aec446ull,
-    0x299ead1db2f00d04ull,
+    0x974dfef2958a9d16ull, 0x1ea4cd92c4be78a6ull, 0xb1125e3d0a12a7a8ull, 0xe64d15da10a2d9fbull,
+    0xdf0e73821aeac447ull, 0xb4df487da619dcbfull, 0x5a067979b4872d72ull, 0xdffce26f7105d3c3ull,
+    0x921d7d99b9ee6a79ull, 0xa7694534e956082aull, 0xec4087e370dcbd71ull, 0x53fef503e15dc8b4ull,
+    0x1c8427b800aa22ccull, 0xd7e3ed28a732646aull, 0x71feed40c15f653eull, 0x8271a0e4c35e4007ull,
+    0x3774fa4ca97c7024ull, 0xf16c604a10aec446ull, 0x299ead1db2f00d04ull,
 };
 const std::vector<std::uint64_t> kTallScatterPins = {
-    0x859c224af9016e6dull,
-    0xc988d8f496acd8f7ull,
-    0xb45e445e616dc2ddull,
-    0x716751a4bbef2a83ull,
-    0xe0c6ff61d1003b6dull,
-    0x7282ba58bcb32f26ull,
-    0xbb4505b2bb0f5a82ull,
-    0x63fe1c8ea4f0b25ull,
-    0x74e404e89890d1deull,
-    0xda4baaad260dbd8bull,
-    0x6682a7a53317e759ull,
-    0xcc797c6a382694e7ull,
-    0xef1cb5e77099876cull,
-    0xa0db206caf31c3full,
-    0xf79f67f6a7923f8cull,
-    0xc56d5aa8ad922b15ull,
-    0xa6fb0dbaaaa169f4ull,
-    0x29a3ecaf252c0f74ull,
-    0x8f782cd3b2602c4bull,
+    0x859c224af9016e6dull, 0xc988d8f496acd8f7ull, 0xb45e445e616dc2ddull, 0x716751a4bbef2a83ull,
+    0xe0c6ff61d1003b6dull, 0x7282ba58bcb32f26ull, 0xbb4505b2bb0f5a82ull, 0x63fe1c8ea4f0b25ull,
+    0x74e404e89890d1deull, 0xda4baaad260dbd8bull, 0x6682a7a53317e759ull, 0xcc797c6a382694e7ull,
+    0xef1cb5e77099876cull, 0xa0db206caf31c3full,  0xf79f67f6a7923f8cull, 0xc56d5aa8ad922b15ull,
+    0xa6fb0dbaaaa169f4ull, 0x29a3ecaf252c0f74ull, 0x8f782cd3b2602c4bull,
 };
 const std::vector<std::uint64_t> kLinesPins = {
-    0xb603fb69452257a9ull,
-    0x2b90e50423de56b3ull,
-    0x4ddc0ccc937e3541ull,
-    0x35a6203273427aeeull,
-    0xdcda8daf3f7153cdull,
-    0x8f3ad7f85771c9ffull,
-    0xc04be48b2b03853full,
-    0x39a8d4796782d694ull,
-    0x1827434c74c1d5bdull,
-    0xbe5a98f20d4b8dffull,
-    0xc5481ac510d7ac12ull,
-    0x4ab0746d65ef38full,
-    0xa3b23475a6d575d3ull,
-    0x148de26a64dd429eull,
-    0xf470f46d5f53b494ull,
-    0x7540a6d991a2c988ull,
-    0x1037d3aba9fe710bull,
-    0x2b679de74d6b0565ull,
-    0xb7e4e9c1b482600aull,
+    0xb603fb69452257a9ull, 0x2b90e50423de56b3ull, 0x4ddc0ccc937e3541ull, 0x35a6203273427aeeull,
+    0xdcda8daf3f7153cdull, 0x8f3ad7f85771c9ffull, 0xc04be48b2b03853full, 0x39a8d4796782d694ull,
+    0x1827434c74c1d5bdull, 0xbe5a98f20d4b8dffull, 0xc5481ac510d7ac12ull, 0x4ab0746d65ef38full,
+    0xa3b23475a6d575d3ull, 0x148de26a64dd429eull, 0xf470f46d5f53b494ull, 0x7540a6d991a2c988ull,
+    0x1037d3aba9fe710bull, 0x2b679de74d6b0565ull, 0xb7e4e9c1b482600aull,
 };
 const std::vector<std::uint64_t> kTallLinesPins = {
-    0x61b13adee51f2c89ull,
-    0xabe1f15bdd12ea4aull,
-    0xd60e01353830507cull,
-    0xa717aa8dd891bdb7ull,
-    0x3e68a7ec47e29f85ull,
-    0x312ea61aac8305e9ull,
-    0xf1e6ae4cc90d5085ull,
-    0x5e8a031d6dcd2b8aull,
-    0xfa486b71f3d57ed2ull,
-    0xe30bf3282f1991f7ull,
-    0x5945f824b652810aull,
-    0x791c9dee7c5dbba8ull,
-    0x73cff0bd6ee67c86ull,
-    0xe3a5da819a9fa0adull,
-    0x21dcaea97f698900ull,
-    0xc6a7cfd2aa7d285ull,
-    0x3ad9f22c83afe49ull,
-    0x453f10f55312130bull,
-    0x4ba2d7b299d27cb7ull,
+    0x61b13adee51f2c89ull, 0xabe1f15bdd12ea4aull, 0xd60e01353830507cull, 0xa717aa8dd891bdb7ull,
+    0x3e68a7ec47e29f85ull, 0x312ea61aac8305e9ull, 0xf1e6ae4cc90d5085ull, 0x5e8a031d6dcd2b8aull,
+    0xfa486b71f3d57ed2ull, 0xe30bf3282f1991f7ull, 0x5945f824b652810aull, 0x791c9dee7c5dbba8ull,
+    0x73cff0bd6ee67c86ull, 0xe3a5da819a9fa0adull, 0x21dcaea97f698900ull, 0xc6a7cfd2aa7d285ull,
+    0x3ad9f22c83afe49ull,  0x453f10f55312130bull, 0x4ba2d7b299d27cb7ull,
 };
 const std::vector<std::uint64_t> kFramePins = {
-    0xbf23cd1a1cf17525ull,
-    0xbf23cd1a1cf17525ull,
-    0xf66d50c0cf60140aull,
-    0xd59bac3eabd4ba75ull,
-    0x93f6ef3c327cc016ull,
-    0x4d40d23ee03ea666ull,
-    0x8f5d559bf653d69dull,
-    0x8b672a2f1debbd26ull,
-    0x2022b49324f11008ull,
-    0x429f293459d8ae6dull,
-    0x21d844c0b145be1eull,
-    0x757572edd8af5188ull,
-    0x8bbd568aa6b7139cull,
-    0x69122f1095acf8a5ull,
-    0xe6f8ad749f76bf27ull,
-    0x5ee445c7978a7006ull,
-    0xd361a305e3297417ull,
-    0x972b7783f0bc884eull,
-    0xfc6fed2ea91c715full,
+    0xbf23cd1a1cf17525ull, 0xbf23cd1a1cf17525ull, 0xf66d50c0cf60140aull, 0xd59bac3eabd4ba75ull,
+    0x93f6ef3c327cc016ull, 0x4d40d23ee03ea666ull, 0x8f5d559bf653d69dull, 0x8b672a2f1debbd26ull,
+    0x2022b49324f11008ull, 0x429f293459d8ae6dull, 0x21d844c0b145be1eull, 0x757572edd8af5188ull,
+    0x8bbd568aa6b7139cull, 0x69122f1095acf8a5ull, 0xe6f8ad749f76bf27ull, 0x5ee445c7978a7006ull,
+    0xd361a305e3297417ull, 0x972b7783f0bc884eull, 0xfc6fed2ea91c715full,
 };
 
 // Bands of columns with edges on every side; the tall picture is scanned by
@@ -243,14 +177,14 @@ const std::vector<std::uint64_t> kFramePins = {
 TEST(SeededPicturesTest, Scatter) {
   const auto runs = [](const TBitmap& original, PinnedRuns& pinned) {
     for (const char* range : {"3", "2", "8", "10", "-3"}) {
-      pinned.add(seededRun(original, 1, [&](const EffectTarget& target) {
-        scatterPoints(target, range);
-      }));
+      pinned.add(seededRun(original, 1,
+                           [&](const EffectTarget& target) { scatterPoints(target, range); }));
     }
   };
   expectPins(pictures(67, 45), kScatterPins, runs);
   expectPins(pictures(5, 33000), kTallScatterPins, [](const TBitmap& original, PinnedRuns& pinned) {
-    pinned.add(seededRun(original, 1, [](const EffectTarget& target) { scatterPoints(target, "3"); }));
+    pinned.add(
+        seededRun(original, 1, [](const EffectTarget& target) { scatterPoints(target, "3"); }));
   });
 }
 
@@ -258,9 +192,8 @@ TEST(SeededPicturesTest, Lines) {
   const auto runs = [](const TBitmap& original, PinnedRuns& pinned) {
     for (const char* length : {"5", "40", "2147483647"}) {
       for (std::uint64_t seed : {1, 2, 3}) {
-        pinned.add(seededRun(original, seed, [&](const EffectTarget& target) {
-          drawLines(target, length);
-        }));
+        pinned.add(seededRun(original, seed,
+                             [&](const EffectTarget& target) { drawLines(target, length); }));
       }
     }
   };
@@ -272,9 +205,8 @@ TEST(SeededPicturesTest, RoughFrame) {
   expectPins(pictures(67, 45), kFramePins, [](const TBitmap& original, PinnedRuns& pinned) {
     for (const char* width : {"3", "4", "-1"}) {
       for (TColor color : {TColor{0x3080F0}, systemColor(0x0F)}) {
-        pinned.add(seededRun(original, 1, [&](const EffectTarget& target) {
-          roughFrame(target, color, width);
-        }));
+        pinned.add(seededRun(
+            original, 1, [&](const EffectTarget& target) { roughFrame(target, color, width); }));
       }
     }
   });
