@@ -58,9 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
 // and letter a prefix or hexadecimal number may hold and some it may not,
 // held to the plain reading of the rule.
 TEST(IntegerTextTest, AgreesWithThePlainReadingOnRandomTexts) {
-  const std::string_view pieces[] = {" ", "+", "-", "$", "x", "X", "0x", "0X", "0", "1", "7",
-                                     "9", "a", "f", "A", "F", "g", "G", "/", ":", "@", "`",
-                                     "2147483647", "2147483648", "FFFFFFFF", "80000000", "\t"};
+  const std::string_view pieces[] = {
+      " ", "+", "-", "$", "x",          "X",          "0x",       "0X",       "0",
+      "1", "7", "9", "a", "f",          "A",          "F",        "g",        "G",
+      "/", ":", "@", "`", "2147483647", "2147483648", "FFFFFFFF", "80000000", "\t"};
   std::uint64_t state = 1;
   const auto next = [&state] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;

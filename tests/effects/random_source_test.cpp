@@ -206,8 +206,8 @@ class PlainGenerator {
 // Batches of every size, across the generator's blocks of words, for ranges
 // that never and that often draw again, with reseeds between them.
 TEST(ClockRandomSourceTest, DrawsWhatThePlainGeneratorDraws) {
-  const std::int32_t ranges[] = {0,          1,           2,       3,          7,     1000,
-                                 -2147483647, -2147483647 - 1, -1, 2147483647, 65537, -5};
+  const std::int32_t ranges[] = {0,  1,          2,     3, 7, 1000, -2147483647, -2147483647 - 1,
+                                 -1, 2147483647, 65537, -5};
   std::uint64_t state = 3;
   const auto next = [&state] {
     state = state * 6364136223846793005ull + 1442695040888963407ull;

@@ -44,9 +44,7 @@ class Choices {
     return z ^ (z >> 31);
   }
   // 0 ... count - 1.
-  std::uint32_t below(std::uint32_t count) {
-    return static_cast<std::uint32_t>(next() % count);
-  }
+  std::uint32_t below(std::uint32_t count) { return static_cast<std::uint32_t>(next() % count); }
   std::int64_t between(std::int64_t low, std::int64_t high) {
     return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
   }
@@ -220,7 +218,8 @@ inline std::int32_t rangeFor(Choices& choices) {
   if (kind < 60) return static_cast<std::int32_t>(choices.between(2, 9));
   if (kind < 75) return static_cast<std::int32_t>(choices.between(10, 40));
   if (kind < 80) return 1000;
-  if (kind < 86) return choices.percent(50) ? 2147483647 : static_cast<std::int32_t>(choices.next() >> 33);
+  if (kind < 86)
+    return choices.percent(50) ? 2147483647 : static_cast<std::int32_t>(choices.next() >> 33);
   if (kind < 92) return static_cast<std::int32_t>(-choices.between(1, 5));
   return choices.percent(50) ? -2147483647 - 1 : static_cast<std::int32_t>(choices.next());
 }
@@ -242,8 +241,7 @@ inline void fillRows(Choices& choices, EffectCase& c) {
   const auto stride = static_cast<std::size_t>(TBitmap::rowStride(shape.width, shape.bitsPerPixel));
   c.rows.resize(stride * shape.height);
   for (std::uint8_t& byte : c.rows) byte = static_cast<std::uint8_t>(choices.next());
-  const std::uint32_t all =
-      shape.bitsPerPixel == 32 ? 0xFFFFFFFFu : (1u << shape.bitsPerPixel) - 1;
+  const std::uint32_t all = shape.bitsPerPixel == 32 ? 0xFFFFFFFFu : (1u << shape.bitsPerPixel) - 1;
   if (choices.percent(40)) return;  // noise, as the random bytes are
   std::vector<std::uint32_t> values(choices.between(1, 4));
   for (std::uint32_t& value : values) value = static_cast<std::uint32_t>(choices.next()) & all;
@@ -386,12 +384,11 @@ inline std::string runEffectCase(const EffectCase& c) {
     case EffectKind::Lines: {
       drawLines(fixture.target(), c.parameterText);
       gauge.emplace(std::int64_t{width} * height);
-      const PlainStrokeDraws strokeDraws{
-          draw, [&c](std::int64_t filled) {
-            // A few steps of their own, then up and to the left out of the
-            // picture.
-            return filled < 40 ? scriptedDraw(c, 2, ~filled) : 0;
-          }};
+      const PlainStrokeDraws strokeDraws{draw, [&c](std::int64_t filled) {
+                                           // A few steps of their own, then up and to the left out
+                                           // of the picture.
+                                           return filled < 40 ? scriptedDraw(c, 2, ~filled) : 0;
+                                         }};
       const std::int64_t taken =
           plainLines(plain, width, height, c.parameter, draw, strokeDraws, *gauge, desktop);
       // The target's two draws; the steps' draws come in chunks of 256.
@@ -416,11 +413,11 @@ inline std::string runEffectCase(const EffectCase& c) {
     }
   }
   if (!difference.str().empty()) return difference.str();
-  if (!std::ranges::equal(result.rows(), expected)) return "the rows' padding or unused bits differ";
+  if (!std::ranges::equal(result.rows(), expected))
+    return "the rows' padding or unused bits differ";
   if (result.bitsPerPixel() != c.shape.bitsPerPixel || result.format().masks() != c.shape.masks ||
-      result.format().colorTable() != c.shape.colorTable ||
-      result.rowOrder() != c.shape.rowOrder || result.width() != c.shape.width ||
-      result.height() != c.shape.height) {
+      result.format().colorTable() != c.shape.colorTable || result.rowOrder() != c.shape.rowOrder ||
+      result.width() != c.shape.width || result.height() != c.shape.height) {
     return "the picture's format changed";
   }
   if ((result.encodedFile() == nullptr) != plain.written()) {

@@ -135,9 +135,8 @@ class PlainPicture {
     for (std::uint64_t value = 1; value <= max; ++value) {
       const auto distance = [&](std::uint64_t v) {
         const auto read = static_cast<std::int64_t>(levelOf(v, max));
-        return std::pair{std::abs(read - level),
-                         std::abs(static_cast<std::int64_t>(v * 255) -
-                                  static_cast<std::int64_t>(level * max))};
+        return std::pair{std::abs(read - level), std::abs(static_cast<std::int64_t>(v * 255) -
+                                                          static_cast<std::int64_t>(level * max))};
       };
       if (distance(value) < distance(best)) best = value;
     }
