@@ -165,13 +165,15 @@ inline std::vector<TColor> tableFor(Choices& choices, int bits) {
 inline std::optional<ColorMasks> masksFor(Choices& choices, int bits) {
   if (choices.percent(30)) return std::nullopt;
   if (bits == 16) {
-    switch (choices.below(4)) {
+    switch (choices.below(5)) {
       case 0:
         return kMasks565;
       case 1:
         return kMasks555;
       case 2:
         return ColorMasks{0x0F00, 0x00F0, 0x000F};
+      case 3:
+        return ColorMasks{0xFFC0, 0x0038, 0x0007};  // values of 10 bits that read alike
       default:
         return ColorMasks{0x001F, 0x07E0, 0xF800};
     }
