@@ -39,6 +39,15 @@ std::uint8_t MaskedChannel::scale(std::uint32_t value) const {
   return static_cast<std::uint8_t>((value * std::uint64_t{255} + m_max / 2) / m_max);
 }
 
+bool MaskedChannel::storesEachValueAgain() const {
+  // More than 256 values cannot all read as levels of their own.
+  if (m_max > 0xFF) return false;
+  for (std::uint32_t value = 0; value <= m_max; ++value) {
+    if (encode(scale(value)) != ((value << m_shift) & m_mask)) return false;
+  }
+  return true;
+}
+
 std::uint8_t MaskedChannel::decode(std::uint32_t pixelValue) const {
   return scale((pixelValue & m_mask) >> m_shift);
 }
@@ -160,10 +169,10 @@ PixelFormat::PixelFormat(int bitsPerPixel, std::optional<ColorMasks> masks,
   if (bitsPerPixel == 16) {
     m_decode16.resize(0x10000);
     for (std::uint32_t value = 0; value < 0x10000; ++value) m_decode16[value] = decodeMasked(value);
-    m_copiesValues16 = true;
-    for (std::uint32_t value = 0; value < 0x10000 && m_copiesValues16; ++value) {
-      m_copiesValues16 =
-          (encodeMasked(m_decode16[value]) & 0xFFFF) == (value & m_maskedBits & 0xFFFF);
+    // Then encodeMasked(decode16(v)) is the masked bits of v, for every v.
+    m_copiesValues16 = (m_maskedBits & ~0xFFFFu) == 0;
+    for (const MaskedChannel& channel : *m_channels) {
+      m_copiesValues16 = m_copiesValues16 && channel.storesEachValueAgain();
     }
   }
 }

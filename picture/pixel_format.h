@@ -29,6 +29,9 @@ class MaskedChannel {
   explicit MaskedChannel(std::uint32_t mask);
   std::uint8_t decode(std::uint32_t pixelValue) const;
   std::uint32_t encode(std::uint8_t level) const { return m_encode[level]; }
+  // Whether each value of the channel reads as a level of its own, which
+  // encode() turns into that value again.
+  bool storesEachValueAgain() const;
 
  private:
   std::uint8_t scale(std::uint32_t value) const;
