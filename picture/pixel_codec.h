@@ -59,10 +59,6 @@ struct Indexed {
   }
 };
 
-using Indexed1 = Indexed<1>;
-using Indexed4 = Indexed<4>;
-using Indexed8 = Indexed<8>;
-
 template <Copy HowCopied = Copy::Decoded>
 struct Masked16 {
   const PixelFormat* format;
@@ -160,7 +156,7 @@ decltype(auto) visit(const PixelFormat& format, Visitor&& visitor) {
       return visitor(Indexed<4, Copy::Table>{palette, format.indexCopies()});
     case Layout::Indexed8:
       if (palette->indexesOwnColors(256)) return visitor(Indexed<8, Copy::Whole>{palette});
-      return visitor(Indexed8{palette});
+      return visitor(Indexed<8>{palette});
     case Layout::Masked16:
       if (!format.copiesValues16()) return visitor(Masked16<>{&format});
       if (format.maskedBits16() == 0xFFFF) return visitor(Masked16<Copy::Whole>{&format});

@@ -32,6 +32,22 @@ TEST(MapOntoRangeTest, DrawsAgainForWordsThatWouldBias) {
   EXPECT_EQ(used, 2u);
 }
 
+// A block maps up to its first word that must be drawn again. With bound
+// 2^31 + 1 the threshold is 2^31 - 1: 0xFFFFFFFF's product has exactly
+// that low half and is kept; 2's has low half 2 and is drawn again.
+TEST(MapOntoRangeTest, ABlockEndsBeforeItsFirstWordThatMustBeDrawnAgain) {
+  const std::uint32_t bound = 0x80000001u;
+  const std::uint32_t threshold = (0u - bound) % bound;
+  ASSERT_EQ(threshold, 0x7FFFFFFFu);
+  const std::uint32_t words[] = {5, 0xFFFFFFFFu, 2, 9};
+  std::int32_t out[4] = {};
+  EXPECT_EQ(mapWordBlock(words, out, 4, bound, threshold), 2);
+  EXPECT_EQ(out[0], 2);                                         // 5 * bound >> 32
+  EXPECT_EQ(out[1], -2147483647 - 1);                           // 0x80000000
+  EXPECT_EQ(mapWordBlock(words, out, 2, bound, threshold), 2);  // none drawn again
+  EXPECT_EQ(mapWordBlock(words + 2, out, 2, bound, threshold), 0);
+}
+
 TEST(ClockRandomSourceTest, DrawsStayInTheirRange) {
   ClockRandomSource random(7);
   random.reseed();

@@ -370,22 +370,38 @@ inline std::string runEffectCase(const EffectCase& c) {
   std::vector<std::int32_t> ranges;
   std::vector<std::int64_t> reseeds = {0};
   std::optional<PlainGauge> gauge;
+  // Each value the gauge shows, with the draws made by then. Lines and the
+  // frame draw as they go, as their loops do; scatter draws whole columns
+  // ahead of their positions, so there only the values are compared.
+  struct Recording : ProgressSink {
+    void progressChanged(int progress) override {
+      shown.push_back({progress, byDraws ? random->draws : -1});
+    }
+    const ScriptedRandomSource* random = nullptr;
+    bool byDraws = true;
+    std::vector<PlainGauge::Shown> shown;
+  } recording;
+  recording.random = &fixture.random;
+  recording.byDraws = c.effect != EffectKind::Scatter;
+  fixture.gauge.setSink(&recording);
   switch (c.effect) {
     case EffectKind::Scatter:
       scatterPoints(fixture.target(), c.parameterText);
-      gauge.emplace(std::int64_t{width} * height);
+      gauge.emplace(std::int64_t{width} * height, [] { return -1; });
       plainScatter(plain, width, height, c.parameter, draw, *gauge, desktop);
       ranges.assign(index, c.parameter);
       break;
     case EffectKind::Frame:
       roughFrame(fixture.target(), c.frameColor, c.parameterText);
-      gauge.emplace(2 * (std::int64_t{width} + height));
+      gauge.emplace(2 * (std::int64_t{width} + height), [&index] { return index; });
       plainFrame(plain, width, height, c.frameColor, c.parameter, draw, *gauge, desktop);
       ranges.assign(index, c.parameter);
       break;
     case EffectKind::Lines: {
       drawLines(fixture.target(), c.parameterText);
-      gauge.emplace(std::int64_t{width} * height);
+      // The steps' draws come from the source 256 at a time, as one is needed.
+      gauge.emplace(std::int64_t{width} * height,
+                    [&index] { return index <= 2 ? index : 2 + (index - 2 + 255) / 256 * 256; });
       const PlainStrokeDraws strokeDraws{draw, [&c](std::int64_t filled) {
                                            // A few steps of their own, then up and to the left out
                                            // of the picture.
@@ -443,9 +459,16 @@ inline std::string runEffectCase(const EffectCase& c) {
     return difference.str();
   }
   if (fixture.random.reseedsAtDraw != reseeds) return "reseeded at other draws";
-  if (fixture.progress.shown != gauge->shown()) {
-    difference << "the gauge showed " << fixture.progress.shown.size() << " values, the plain loop "
+  if (recording.shown != gauge->shown()) {
+    difference << "the gauge showed " << recording.shown.size() << " values, the plain loop "
                << gauge->shown().size();
+    for (std::size_t at = 0; at < std::min(recording.shown.size(), gauge->shown().size()); ++at) {
+      if (recording.shown[at] != gauge->shown()[at]) {
+        difference << "; value " << at << " came after " << recording.shown[at].second
+                   << " draws, not " << gauge->shown()[at].second;
+        break;
+      }
+    }
     return difference.str();
   }
   return "";

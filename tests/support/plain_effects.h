@@ -158,10 +158,15 @@ using PlainDraw = std::function<std::int32_t(std::int32_t range)>;
 // The gauge as the effect run steps it: one tick before each position, a
 // step of 1 whenever the count of ticks is a multiple of the interval, which
 // is the positions / 100 (no step at all when that is 0), held within
-// 0 ... 100; every value it changes to is shown. Finish shows 100 and 0.
+// 0 ... 100; every value it changes to is shown, with what `when` says of
+// the moment (how many draws were made by then, say). Finish shows 100 and
+// 0.
 class PlainGauge {
  public:
-  explicit PlainGauge(std::int64_t positions) : m_interval(positions / 100) {}
+  using Shown = std::pair<int, std::int64_t>;
+
+  PlainGauge(std::int64_t positions, std::function<std::int64_t()> when)
+      : m_interval(positions / 100), m_when(std::move(when)) {}
   void tick() {
     ++m_ticks;
     if (m_interval != 0 && m_ticks % m_interval == 0) set(m_value + 1);
@@ -170,20 +175,21 @@ class PlainGauge {
     set(100);
     set(0);
   }
-  const std::vector<int>& shown() const { return m_shown; }
+  const std::vector<Shown>& shown() const { return m_shown; }
 
  private:
   void set(int value) {
     value = std::clamp(value, 0, 100);
     if (value == m_value) return;
     m_value = value;
-    m_shown.push_back(value);
+    m_shown.push_back({value, m_when()});
   }
 
   std::int64_t m_interval;
+  std::function<std::int64_t()> m_when;
   std::int64_t m_ticks = 0;
   int m_value = 0;
-  std::vector<int> m_shown;
+  std::vector<Shown> m_shown;
 };
 
 // Coordinates move with 32-bit wrap-around.
