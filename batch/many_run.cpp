@@ -16,6 +16,7 @@
 #include "batch/redraw_pace.h"
 #include "batch/shown_text.h"
 #include "picture/messages.h"
+#include "picture/pixel_rows.h"
 
 namespace {
 
@@ -177,6 +178,8 @@ class TerminalLine {
 
 void work(const ManyRunRequest& request, Board& board, std::atomic<std::size_t>& next,
           unsigned worker, bool showProgress) {
+  // Each picture's rows go into the memory of the picture before.
+  const pixel_memory::ReuseOnThisThread reuse;
   WorkerProgress progress(board, worker);
   for (std::size_t picture; (picture = next.fetch_add(1)) < request.inputs.size();) {
     board.started(worker, picture);

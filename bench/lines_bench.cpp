@@ -61,11 +61,14 @@ void lines(benchmark::State& state, const TBitmap& picture, const char* length) 
     session.working().assign(original);  // shared: the first write copies, as in the window
     drawLines(session.effectTarget(), length);
   }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.SetItemsProcessed(state.iterations() * picture.width() * picture.height());
 }
 
 void Lines_quarter(benchmark::State& state) {
   lines(state, fourColorPicture(kWidth, kHeight), "5");
+}
+void Lines_quarter_tall(benchmark::State& state) {
+  lines(state, fourColorPicture(kWidth, 15000), "5");
 }
 void Lines_flat(benchmark::State& state, const char* length) {
   lines(state, TBitmap::blank(kWidth, kHeight), length);
@@ -73,8 +76,9 @@ void Lines_flat(benchmark::State& state, const char* length) {
 
 // Noise at each depth: at 1 bit half the pixels have the picked colour and
 // start strokes, at 4 bits a sixteenth; above 8 bits nearly none.
-void Lines_noise(benchmark::State& state, int bitsPerPixel, const char* length) {
-  lines(state, noisePicture(kWidth, kHeight, bitsPerPixel), length);
+void Lines_noise(benchmark::State& state, int bitsPerPixel, const char* length,
+                 int height = kHeight) {
+  lines(state, noisePicture(kWidth, height, bitsPerPixel), length);
 }
 
 }  // namespace
@@ -103,6 +107,11 @@ BENCHMARK_CAPTURE(Lines_noise, 16bpp_L5, 16, "5")
 BENCHMARK_CAPTURE(Lines_noise, 24bpp_L5, 24, "5")
     ->Name("Lines/noise_24bpp_L5")
     ->Unit(benchmark::kMillisecond);
+// A picture five times as tall: the time a pixel should stay the same.
+BENCHMARK_CAPTURE(Lines_noise, 24bpp_L5_15000_rows, 24, "5", 15000)
+    ->Name("Lines/noise_24bpp_L5_15000_rows")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Lines_quarter_tall)->Name("Lines/quarter_L5_15000_rows")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Lines_noise, 32bpp_L5, 32, "5")
     ->Name("Lines/noise_32bpp_L5")
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -10,7 +11,8 @@
 
 // A picture of noise at the given depth, with a full colour table below 16
 // bits, built the same way on every run.
-inline TBitmap noisePicture(int width, int height, int bitsPerPixel) {
+inline TBitmap noisePicture(int width, int height, int bitsPerPixel,
+                            std::optional<ColorMasks> masks = std::nullopt) {
   std::mt19937 generator(12345);
   std::vector<TColor> table;
   if (bitsPerPixel <= 8) {
@@ -21,7 +23,7 @@ inline TBitmap noisePicture(int width, int height, int bitsPerPixel) {
   const std::uint64_t stride = TBitmap::rowStride(width, bitsPerPixel);
   PixelRows rows(stride * height);
   for (std::uint8_t& byte : rows) byte = static_cast<std::uint8_t>(generator());
-  auto format = std::make_shared<const PixelFormat>(bitsPerPixel, std::nullopt, std::move(table));
+  auto format = std::make_shared<const PixelFormat>(bitsPerPixel, masks, std::move(table));
   return TBitmap(width, height, std::move(format), RowOrder::BottomUp, std::move(rows));
 }
 

@@ -42,8 +42,9 @@ void Scatter_baseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void scatterAtDepth(benchmark::State& state, int bitsPerPixel) {
-  const TPicture original(noisePicture(kWidth, kHeight, bitsPerPixel));
+void scatterAtDepth(benchmark::State& state, int bitsPerPixel,
+                    std::optional<ColorMasks> masks = std::nullopt) {
+  const TPicture original(noisePicture(kWidth, kHeight, bitsPerPixel, masks));
   Session session;
   for (auto _ : state) {
     session.working().assign(original);  // shared: the first write copies, as in the window
@@ -58,6 +59,9 @@ BENCHMARK(Scatter_baseline)->Name("Scatter/baseline")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(scatterAtDepth, 24, 24)->Name("Scatter/24bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 32, 32)->Name("Scatter/32bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 16, 16)->Name("Scatter/16bpp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scatterAtDepth, 16_565, 16, kMasks565)
+    ->Name("Scatter/16bpp_565")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 8, 8)->Name("Scatter/8bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 4, 4)->Name("Scatter/4bpp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scatterAtDepth, 1, 1)->Name("Scatter/1bpp")->Unit(benchmark::kMillisecond);

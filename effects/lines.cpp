@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 // Ending strokes early. A stroke moves only up and left, so from (x, y) every
@@ -118,27 +119,77 @@ void drawStroke(Access& pixels, TargetCorner& corner, StepDraws& draws, TColor t
   }
 }
 
+// The positions whose strokes may draw: those whose pixels have the target
+// colour c when the scan starts, found row by row, in the order the pixels
+// lie in memory, and kept column by column, a bit a position. Only these
+// start strokes: a stroke writes only at positions the scan has passed
+// (columns before its start, or its start's column at rows not after its
+// start), so every position still has the colour it started with when the
+// scan comes to it. Looking for them down each column instead would meet a
+// new line of memory at every step of a tall picture. Positions the corner
+// covers are left out: their strokes end before their first step, and as
+// the corner only grows they stay so.
+class StartPositions {
+ public:
+  template <class Access>
+  StartPositions(const Access& pixels, TColor target, const TargetCorner& corner)
+      : m_wordsPerColumn((static_cast<std::size_t>(pixels.height()) + 63) / 64),
+        m_bits(m_wordsPerColumn * static_cast<std::size_t>(pixels.width())) {
+    // Row 0 and column 0 are never scan positions. The columns the corner
+    // covers at row y are the first ones, fewer from row to row.
+    int covered = pixels.width();
+    for (int y = 1; y < pixels.height(); ++y) {
+      while (covered > 0 && !corner.covers(covered - 1, y)) --covered;
+      const std::size_t word = static_cast<std::size_t>(y) / 64;
+      const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+      pixels.readRow(y, std::max(1, covered), [&](int x, TColor color) {
+        if (color == target) m_bits[m_wordsPerColumn * static_cast<std::size_t>(x) + word] |= bit;
+      });
+    }
+  }
+
+  // Calls visit(y) for each start position of column x, rows top first.
+  template <class Visit>
+  void forEachInColumn(int x, Visit&& visit) const {
+    const std::uint64_t* words = m_bits.data() + m_wordsPerColumn * static_cast<std::size_t>(x);
+    for (std::size_t word = 0; word < m_wordsPerColumn; ++word) {
+      for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
+        visit(static_cast<int>(word * 64) + std::countr_zero(bits));
+      }
+    }
+  }
+
+ private:
+  std::size_t m_wordsPerColumn;
+  std::vector<std::uint64_t> m_bits;
+};
+
 // Takes the pixels by value so their fields stay in registers.
 template <class Access>
 void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int width,
           int height) {
   TargetCorner corner(pixels, target);
+  const StartPositions starts(pixels, target, corner);
   StepDraws draws(run.random());
-  for (int x = 1; x <= width; ++x) {
-    for (int y = 1; y <= height; ++y) {
-      run.tick();
-      // Column W and row H lie outside and read as no colour, never c. Where
-      // the corner covers (x, y), the pixel has c without a read.
-      if (!pixels.contains(x, y)) continue;
-      if (!corner.covers(x, y) && pixels.read(x, y) != target) continue;
-      // From column 1 or more and row 1 or more, a stroke's first step lands
-      // inside, so every stroke writes, even one that ends before it: the
-      // bitmap then takes rows of its own and forgets the file it was read
-      // from, as at any first write.
+  // From column 1 or more and row 1 or more, a stroke's first step lands
+  // inside, so every stroke writes, even one that ends before it: the bitmap
+  // then takes rows of its own and forgets the file it was read from, as at
+  // any first write. Where the corner covers (1, 1), a stroke starts there.
+  if (pixels.contains(1, 1) && corner.covers(1, 1)) pixels.prepareWrites();
+  // Column W and row H lie outside and read as no colour, never c: no
+  // stroke starts there, and only their ticks are taken.
+  std::int64_t ticked = 0;
+  for (int x = 1; x < std::min(width + 1, pixels.width()); ++x) {
+    const std::int64_t columnStart = std::int64_t{x - 1} * height;
+    starts.forEachInColumn(x, [&](int y) {
+      if (y > height) return;
+      run.tickMany(columnStart + y - ticked);
+      ticked = columnStart + y;
       pixels.prepareWrites();
       drawStroke(pixels, corner, draws, target, x, y, length);
-    }
+    });
   }
+  run.tickMany(std::int64_t{width} * height - ticked);
 }
 
 }  // namespace

@@ -36,22 +36,11 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void generateWords(
   }
 }
 
-// Maps words onto 0 ... bound-1 as mapOntoRange does, for a whole block at
-// once. Returns how many it mapped before the first word that must be drawn
-// again (count when none must).
+// mapWordBlock, cloned per instruction set like the generator.
 __attribute__((target_clones("avx512f", "avx2", "default"))) int mapWords(
     const std::uint32_t* __restrict words, std::int32_t* __restrict out, int count,
     std::uint32_t bound, std::uint32_t threshold) {
-  std::uint32_t anyRejected = 0;
-  for (int i = 0; i < count; ++i) {
-    const std::uint64_t product = std::uint64_t{words[i]} * bound;
-    out[i] = static_cast<std::int32_t>(product >> 32);
-    anyRejected |= static_cast<std::uint32_t>(product) < threshold;
-  }
-  if (anyRejected == 0) return count;
-  int first = 0;
-  while (static_cast<std::uint32_t>(std::uint64_t{words[first]} * bound) >= threshold) ++first;
-  return first;
+  return mapWordBlock(words, out, count, bound, threshold);
 }
 
 }  // namespace

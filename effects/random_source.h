@@ -40,6 +40,23 @@ std::uint32_t mapOntoRange(std::uint32_t bound, NextWord&& nextWord) {
   return static_cast<std::uint32_t>(product >> 32);
 }
 
+// Maps words onto 0 ... bound-1 as mapOntoRange does, for a whole block at
+// once, with the threshold (0 - bound) % bound. Returns how many it mapped
+// before the first word that must be drawn again (count when none must).
+inline int mapWordBlock(const std::uint32_t* __restrict words, std::int32_t* __restrict out,
+                        int count, std::uint32_t bound, std::uint32_t threshold) {
+  std::uint32_t anyRejected = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t product = std::uint64_t{words[i]} * bound;
+    out[i] = static_cast<std::int32_t>(product >> 32);
+    anyRejected |= static_cast<std::uint32_t>(product) < threshold;
+  }
+  if (anyRejected == 0) return count;
+  int first = 0;
+  while (static_cast<std::uint32_t>(std::uint64_t{words[first]} * bound) >= threshold) ++first;
+  return first;
+}
+
 // The program's generator: 16 xoshiro128++ streams side by side, their words
 // taken in turn (word k comes from stream k mod 16), so that blocks of words
 // come out of vector instructions. Reseeding takes the low 32 bits of a

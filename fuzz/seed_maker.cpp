@@ -4,6 +4,7 @@
 // and edit-field texts. The fuzzer starts from these (and from the public
 // BMP suite where it lies) and mutates them.
 //   fuzz_seed_maker FOLDER
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -329,6 +330,20 @@ void writeIntegerTextSeeds(const std::filesystem::path& folder) {
   }
 }
 
+// The first choices of a random effect case (the bytes past them are drawn
+// from a generator they seed): one for each effect at each depth.
+void writeEffectSeeds(const std::filesystem::path& folder) {
+  for (std::uint8_t effect = 0; effect < 3; ++effect) {
+    for (std::uint8_t depth = 0; depth < 6; ++depth) {
+      Bytes choices(64, 0x5A);
+      std::fill(choices.begin(), choices.begin() + 16, 0);
+      choices[7] = effect;
+      choices[15] = depth;
+      write(folder / ("effect-" + std::to_string(effect) + "-" + std::to_string(depth)), choices);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,6 +358,7 @@ int main(int argc, char** argv) {
       {"png", writePngSeeds},
       {"metafile", writeMetafileSeeds},
       {"integer_text", writeIntegerTextSeeds},
+      {"effects", writeEffectSeeds},
   };
   for (const auto& [name, writeSeeds] : formats) {
     std::filesystem::create_directories(root / name);

@@ -68,7 +68,8 @@ void TBitmap::prepareForWrite() {
   if (m_rows.use_count() > 1) {
     // Made without initialising its elements and filled in one copy: a
     // vector's own copy would store them one by one.
-    auto own = std::make_shared<PixelRows>(m_rows->size());
+    auto own = std::make_shared<PixelRows>(
+        m_rows->size(), PixelAllocator<std::uint8_t>(pixel_memory::Contents::Unset));
     if (!own->empty()) std::memcpy(own->data(), m_rows->data(), own->size());
     m_rows = std::move(own);
   }

@@ -156,6 +156,14 @@ class PixelAccess {
     m_codec.write(rowAt(y), x, color);
   }
 
+  // Calls visit(x, read(x, y)) for x = firstX ... width() - 1, in the order
+  // the pixels lie in memory; row y must lie inside.
+  template <class Visit>
+  void readRow(int y, int firstX, Visit&& visit) const {
+    const std::uint8_t* row = rowAt(y);
+    for (int x = firstX; x < m_width; ++x) visit(x, m_codec.read(row, x));
+  }
+
   // Gives the bitmap rows of its own now rather than at the first write, for
   // a loop that is certain to write inside the picture.
   void prepareWrites() {

@@ -377,7 +377,10 @@ constexpr std::size_t kComparedPiece = std::size_t{1} << 20;
 std::optional<PixelRows> readRows(const ByteSource& file, std::uint64_t offset, std::size_t size,
                                   std::size_t present, std::span<const std::uint8_t> earlier) {
   if (earlier.size() != size) {
-    PixelRows rows(size);
+    // Rows the file holds whole may go into memory that held other rows.
+    PixelRows rows(size,
+                   PixelAllocator<std::uint8_t>(present == size ? pixel_memory::Contents::Unset
+                                                                : pixel_memory::Contents::Zeroed));
     file.readAt(offset, std::span(rows).first(present));
     return rows;
   }

@@ -39,6 +39,15 @@ std::uint8_t MaskedChannel::scale(std::uint32_t value) const {
   return static_cast<std::uint8_t>((value * std::uint64_t{255} + m_max / 2) / m_max);
 }
 
+bool MaskedChannel::storesEachValueAgain() const {
+  // More than 256 values cannot all read as levels of their own.
+  if (m_max > 0xFF) return false;
+  for (std::uint32_t value = 0; value <= m_max; ++value) {
+    if (encode(scale(value)) != ((value << m_shift) & m_mask)) return false;
+  }
+  return true;
+}
+
 std::uint8_t MaskedChannel::decode(std::uint32_t pixelValue) const {
   return scale((pixelValue & m_mask) >> m_shift);
 }
@@ -58,9 +67,12 @@ Palette::Palette(const std::vector<TColor>& colors) {
       }
     }
   }
+  bool ownColors = true;
   for (std::size_t index = 0; index < m_entryIndex.size(); ++index) {
     m_entryIndex[index] = static_cast<std::uint8_t>(indexOf(m_colors[index]));
-    m_everyIndexDistinct = m_everyIndexDistinct && m_entryIndex[index] == index;
+    // A colour an earlier index also reads as is stored as that index.
+    ownColors = ownColors && m_entryIndex[index] == index;
+    if (ownColors) m_ownColorIndexes = static_cast<int>(index) + 1;
   }
 }
 
@@ -136,6 +148,17 @@ PixelFormat::PixelFormat(int bitsPerPixel, std::optional<ColorMasks> masks,
   if (bitsPerPixel <= 8) {
     m_palette.emplace(m_colorTable);
   }
+  if (bitsPerPixel < 8) {
+    const std::uint32_t values = 1u << bitsPerPixel;
+    m_indexCopies.resize(values * values);
+    for (std::uint32_t old = 0; old < values; ++old) {
+      for (std::uint32_t from = 0; from < values; ++from) {
+        const bool sameColor = m_palette->color(old) == m_palette->color(from);
+        m_indexCopies[old << bitsPerPixel | from] = static_cast<std::uint8_t>(
+            sameColor ? old : m_palette->indexOfEntry(from) & (values - 1));
+      }
+    }
+  }
   if (bitsPerPixel == 16 || bitsPerPixel == 32) {
     const ColorMasks effective = effectiveMasks();
     m_channels.emplace(std::array<MaskedChannel, 3>{MaskedChannel(effective.red),
@@ -146,6 +169,11 @@ PixelFormat::PixelFormat(int bitsPerPixel, std::optional<ColorMasks> masks,
   if (bitsPerPixel == 16) {
     m_decode16.resize(0x10000);
     for (std::uint32_t value = 0; value < 0x10000; ++value) m_decode16[value] = decodeMasked(value);
+    // Then encodeMasked(decode16(v)) is the masked bits of v, for every v.
+    m_copiesValues16 = (m_maskedBits & ~0xFFFFu) == 0;
+    for (const MaskedChannel& channel : *m_channels) {
+      m_copiesValues16 = m_copiesValues16 && channel.storesEachValueAgain();
+    }
   }
 }
 

@@ -29,6 +29,9 @@ class MaskedChannel {
   explicit MaskedChannel(std::uint32_t mask);
   std::uint8_t decode(std::uint32_t pixelValue) const;
   std::uint32_t encode(std::uint8_t level) const { return m_encode[level]; }
+  // Whether each value of the channel reads as a level of its own, which
+  // encode() turns into that value again.
+  bool storesEachValueAgain() const;
 
  private:
   std::uint8_t scale(std::uint32_t value) const;
@@ -53,8 +56,10 @@ class Palette {
   // indexOf(color(index)), looked up in a table: what writing the colour of
   // one stored index stores.
   std::uint32_t indexOfEntry(std::uint32_t index) const { return m_entryIndex[index & 0xFF]; }
-  // Whether all 256 indexes read as different colours (none past the table).
-  bool everyIndexDistinct() const { return m_everyIndexDistinct; }
+  // Whether each of the indexes 0 ... count - 1 reads as a colour no other
+  // of them reads as, and writing that colour stores the index again: then
+  // copying a pixel at a depth of `count` indexes is copying its index.
+  bool indexesOwnColors(int count) const { return m_ownColorIndexes >= count; }
 
  private:
   struct Entry {
@@ -67,7 +72,7 @@ class Palette {
   std::array<TColor, 256> m_colors{};
   std::array<std::uint8_t, 256> m_entryIndex{};
   int m_count = 0;
-  bool m_everyIndexDistinct = true;
+  int m_ownColorIndexes = 0;  // how many of the first indexes are so
   std::array<Entry, 1024> m_exact{};
   // Colours that were not in the table, each with the index nearest to it,
   // packed in one word (kNearestFilled marks a used one) so that threads
@@ -101,6 +106,14 @@ class PixelFormat {
   std::uint32_t maskedBits() const { return m_maskedBits; }
   // Whole 16-bit values decode through one table.
   TColor decode16(std::uint16_t value) const { return m_decode16[value]; }
+  // Whether every value of the masked bits of a 16-bit pixel reads as a
+  // colour of its own that writing stores as that value again: then copying
+  // a pixel is copying those bits, the others kept.
+  bool copiesValues16() const { return m_copiesValues16; }
+  std::uint16_t maskedBits16() const { return static_cast<std::uint16_t>(m_maskedBits); }
+  // At 1 and 4 bits per pixel, at old << bits | from: the index that writing
+  // the colour of index `from` over index `old` stores.
+  const std::uint8_t* indexCopies() const { return m_indexCopies.data(); }
 
  private:
   int m_bitsPerPixel;
@@ -111,4 +124,6 @@ class PixelFormat {
   std::optional<std::array<MaskedChannel, 3>> m_channels;  // red, green, blue
   std::uint32_t m_maskedBits = 0;
   std::vector<TColor> m_decode16;
+  bool m_copiesValues16 = false;
+  std::vector<std::uint8_t> m_indexCopies;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace pixel_memory {
 namespace {
@@ -31,13 +32,52 @@ std::size_t wholeHugePages(std::size_t bytes) {
   return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
+// The block kept for reuse on this thread, whole huge pages of it.
+struct KeptBlock {
+  void* pointer = nullptr;
+  std::size_t size = 0;
+};
+thread_local int t_reuseScopes = 0;
+thread_local KeptBlock t_kept;
+
+void dropKept() {
+  if (t_kept.pointer != nullptr) munmap(t_kept.pointer, t_kept.size);
+  t_kept = {};
+}
+
+// The kept block for `size` bytes of whole huge pages, cut to that size so
+// that whichever thread gives it back gives back what is mapped; null when
+// none is kept or it is too small.
+void* takeKept(std::size_t size) {
+  if (t_kept.pointer == nullptr) return nullptr;
+  if (t_kept.size < size) {
+    dropKept();
+    return nullptr;
+  }
+  auto* pointer = static_cast<std::uint8_t*>(t_kept.pointer);
+  if (t_kept.size > size) munmap(pointer + size, t_kept.size - size);
+  t_kept = {};
+  return pointer;
+}
+
 }  // namespace
 
-void* allocate(std::size_t bytes) {
+ReuseOnThisThread::ReuseOnThisThread() { ++t_reuseScopes; }
+
+ReuseOnThisThread::~ReuseOnThisThread() {
+  if (--t_reuseScopes == 0) dropKept();
+}
+
+void* allocate(std::size_t bytes, Contents contents) {
   if (fromTheHeap(bytes)) {
-    void* pointer = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    const std::size_t size = bytes == 0 ? 1 : bytes;
+    void* pointer = contents == Contents::Zeroed ? std::calloc(size, 1) : std::malloc(size);
     if (pointer == nullptr) throw std::bad_alloc();
     return pointer;
+  }
+  if (void* kept = takeKept(wholeHugePages(bytes))) {
+    if (contents == Contents::Zeroed) std::memset(kept, 0, bytes);
+    return kept;
   }
   // Fresh anonymous pages read as zero and are backed only once written.
   // One huge page more than needed leaves room to start on a huge-page
@@ -59,6 +99,11 @@ void* allocate(std::size_t bytes) {
 void release(void* pointer, std::size_t bytes) noexcept {
   if (fromTheHeap(bytes)) {
     std::free(pointer);
+    return;
+  }
+  if (t_reuseScopes > 0) {
+    dropKept();
+    t_kept = {pointer, wholeHugePages(bytes)};
     return;
   }
   munmap(pointer, wholeHugePages(bytes));

@@ -142,6 +142,33 @@ TEST(ManyRunTest, GivesTheSameFilesHoweverTheWorkIsSplit) {
   }
 }
 
+// A worker puts each picture's rows into the memory of its picture before;
+// none of that picture may show through, not even where a file that ends
+// early holds no pixels (they read as stored value 0). Pictures this large
+// (more than 2 MB of rows) are the ones whose memory is kept.
+TEST(ManyRunTest, AWorkersPictureTakesNothingFromThePictureBefore) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> large = noiseFile(1100, 700);
+  const std::vector<std::uint8_t> endsEarly(large.begin(), large.begin() + large.size() / 2);
+  const std::vector<std::string> inputs = {
+      folder.write("a.bmp", large), folder.write("b.bmp", endsEarly),
+      folder.write("c.bmp", noiseFile(1000, 650)), folder.write("d.bmp", noiseFile(1200, 700))};
+  std::filesystem::create_directory(folder.path("out"));
+  const Outcome many = run(
+      folder, concatenated({"--lines", "4", "--seed", "5", "--jobs", "1", "-O", folder.path("out")},
+                           inputs));
+  ASSERT_EQ(many.status, 0) << many.err;
+  for (const std::string& input : inputs) {
+    const std::string name = std::filesystem::path(input).filename();
+    SCOPED_TRACE(name);
+    const std::string alone = folder.path("alone.bmp");
+    const Outcome outcome = run(folder, {input, "--lines", "4", "-o", alone, "--seed",
+                                         std::to_string(pictureSeed(5, name))});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(fileBytes(alone) == fileBytes(folder.path("out/" + name)));
+  }
+}
+
 // A share of the work that came out empty (an array task with no pictures
 // left) is no failure: nothing runs and nothing is written.
 TEST(ManyRunTest, AListThatNamesNothingRunsNoPicture) {

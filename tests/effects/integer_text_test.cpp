@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "picture/messages.h"
+#include "tests/support/plain_integer_text.h"
 
 namespace {
 
@@ -52,5 +53,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"\t1", std::nullopt}, Case{"$-1", std::nullopt}, Case{"0x$1", std::nullopt},
         Case{"1e3", std::nullopt}, Case{"три", std::nullopt}),
     [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+
+// Texts of the rule's pieces in random order and number, with every digit
+// and letter a prefix or hexadecimal number may hold and some it may not,
+// held to the plain reading of the rule.
+TEST(IntegerTextTest, AgreesWithThePlainReadingOnRandomTexts) {
+  const std::string_view pieces[] = {
+      " ", "+", "-", "$", "x",          "X",          "0x",       "0X",       "0",
+      "1", "7", "9", "a", "f",          "A",          "F",        "g",        "G",
+      "/", ":", "@", "`", "2147483647", "2147483648", "FFFFFFFF", "80000000", "\t"};
+  std::uint64_t state = 1;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const auto count = next() % 6;
+    for (std::uint64_t piece = 0; piece < count; ++piece) {
+      // Digits far more often than anything else, so that many texts convert.
+      const std::uint64_t pick = next() % 40;
+      text += pick < std::size(pieces) ? pieces[pick] : pieces[8 + next() % 8];
+    }
+    ASSERT_EQ(parseInteger(text), plainIntegerReading(text)) << '"' << text << '"';
+  }
+}
 
 }  // namespace

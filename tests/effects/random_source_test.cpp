@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -29,6 +30,22 @@ TEST(MapOntoRangeTest, DrawsAgainForWordsThatWouldBias) {
   used = 1;
   EXPECT_EQ(mapOntoRange(3, next), 2u);  // 0xFFFFFFFF * 3 >> 32
   EXPECT_EQ(used, 2u);
+}
+
+// A block maps up to its first word that must be drawn again. With bound
+// 2^31 + 1 the threshold is 2^31 - 1: 0xFFFFFFFF's product has exactly
+// that low half and is kept; 2's has low half 2 and is drawn again.
+TEST(MapOntoRangeTest, ABlockEndsBeforeItsFirstWordThatMustBeDrawnAgain) {
+  const std::uint32_t bound = 0x80000001u;
+  const std::uint32_t threshold = (0u - bound) % bound;
+  ASSERT_EQ(threshold, 0x7FFFFFFFu);
+  const std::uint32_t words[] = {5, 0xFFFFFFFFu, 2, 9};
+  std::int32_t out[4] = {};
+  EXPECT_EQ(mapWordBlock(words, out, 4, bound, threshold), 2);
+  EXPECT_EQ(out[0], 2);                                         // 5 * bound >> 32
+  EXPECT_EQ(out[1], -2147483647 - 1);                           // 0x80000000
+  EXPECT_EQ(mapWordBlock(words, out, 2, bound, threshold), 2);  // none drawn again
+  EXPECT_EQ(mapWordBlock(words + 2, out, 2, bound, threshold), 0);
 }
 
 TEST(ClockRandomSourceTest, DrawsStayInTheirRange) {
@@ -139,6 +156,95 @@ TEST(ClockRandomSourceTest, WordsDrawnAgainAtTheStartMiddleOrEndOfABlockAreSkipp
     EXPECT_EQ(std::accumulate(draws.begin(), draws.end(), std::int64_t{0}), 1712822931492);
     // The next draw takes word 3188, as a single draw would.
     EXPECT_EQ(random.draw(1000000), 765712);
+  }
+}
+
+// The generator as its parts are published, one word at a time: SplitMix64
+// for the seeds, 16 xoshiro128++ streams taken in turn, Lemire's mapping.
+class PlainGenerator {
+ public:
+  explicit PlainGenerator(std::uint64_t fixedSeed) : m_fixedSeed(fixedSeed) { seed(0); }
+
+  void reseed() { seed(mix(m_fixedSeed + 0x9E3779B97F4A7C15ull * ++m_reseeds)); }
+  std::int32_t draw(std::int32_t range) {
+    const auto bound = static_cast<std::uint32_t>(range);
+    if (bound == 0) return 0;
+    const std::uint32_t threshold = (0u - bound) % bound;
+    for (;;) {
+      const std::uint64_t product = std::uint64_t{nextWord()} * bound;
+      if (static_cast<std::uint32_t>(product) >= threshold) {
+        return static_cast<std::int32_t>(product >> 32);
+      }
+    }
+  }
+
+ private:
+  static std::uint64_t mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  static std::uint32_t rotl(std::uint32_t value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+  }
+  // Each stream's four words: two SplitMix64 outputs, low half first, the
+  // high halves with their lowest bit set.
+  void seed(std::uint64_t value) {
+    for (auto& stream : m_streams) {
+      for (int word = 0; word < 4; word += 2) {
+        const std::uint64_t bits = mix(value += 0x9E3779B97F4A7C15ull);
+        stream[word] = static_cast<std::uint32_t>(bits);
+        stream[word + 1] = static_cast<std::uint32_t>(bits >> 32) | 1;
+      }
+    }
+    m_nextStream = 0;
+  }
+  std::uint32_t nextWord() {
+    auto& s = m_streams[m_nextStream];
+    m_nextStream = (m_nextStream + 1) % m_streams.size();
+    const std::uint32_t result = rotl(s[0] + s[3], 7) + s[0];
+    const std::uint32_t t = s[1] << 9;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 11);
+    return result;
+  }
+
+  std::uint64_t m_fixedSeed;
+  std::uint64_t m_reseeds = 0;
+  std::array<std::array<std::uint32_t, 4>, 16> m_streams{};
+  std::size_t m_nextStream = 0;
+};
+
+// Batches of every size, across the generator's blocks of words, for ranges
+// that never and that often draw again, with reseeds between them.
+TEST(ClockRandomSourceTest, DrawsWhatThePlainGeneratorDraws) {
+  const std::int32_t ranges[] = {0,  1,          2,     3, 7, 1000, -2147483647, -2147483647 - 1,
+                                 -1, 2147483647, 65537, -5};
+  std::uint64_t state = 3;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (std::uint64_t seed : {0ull, 1ull, 0xFFFFFFFFFFFFFFFFull}) {
+    SCOPED_TRACE(seed);
+    ClockRandomSource random(seed);
+    PlainGenerator plain(seed);
+    for (int call = 0; call < 400; ++call) {
+      if (next() % 20 == 0) {
+        random.reseed();
+        plain.reseed();
+      }
+      const std::int32_t range = ranges[next() % std::size(ranges)];
+      std::vector<std::int32_t> drawn(next() % 3 == 0 ? next() % 2100 : next() % 9);
+      random.drawMany(range, drawn);
+      for (std::size_t at = 0; at < drawn.size(); ++at) {
+        ASSERT_EQ(drawn[at], plain.draw(range)) << "call " << call << ", draw " << at;
+      }
+    }
   }
 }
 

@@ -128,6 +128,28 @@ TEST(ScatterPointsTest, PicturesWithoutInnerPixelsNeverChange) {
   }
 }
 
+// Scanned by columns, a column's draws are taken 1024 positions at a time.
+// With a range of 2100 on 2200 x 2200 the positions whose sources always lie
+// inside start at row 1050, past the first 1024; the first position of the
+// next 1024, (1100, 1025), must still get its own draws and no other. They
+// move it nowhere, so it keeps the one white pixel; every other draw reads
+// 1050 up and to the left, a black pixel or outside.
+TEST(ScatterPointsTest, EachColumnsDrawsGoOnFromOneBlockToTheNext) {
+  constexpr int kSide = 2200;
+  constexpr std::int64_t kRowDraw = 2 * ((1100 - 1) * std::int64_t{kSide} + (1025 - 1));
+  EffectFixture fixture([](std::int32_t range, std::int64_t index) {
+    return index == kRowDraw || index == kRowDraw + 1 ? range / 2 : 0;
+  });
+  const BitmapShape shape{kSide, kSide, 1, std::nullopt, {clBlack, clWhite}};
+  fixture.working.assign(
+      TPicture(makeBitmap(shape, [](int x, int y) { return x == 1100 && y == 1025 ? 1u : 0u; })));
+
+  scatterPoints(fixture.target(), "2100");
+
+  EXPECT_EQ(fixture.picture().pixel(1100, 1025), clWhite);
+  EXPECT_EQ(fixture.random.draws, 2 * std::int64_t{kSide} * kSide);
+}
+
 // Offsets at the ends of the 32-bit range must wrap, not overflow; every
 // source then lies outside, so every inner pixel turns black.
 TEST(ScatterPointsTest, ExtremeRangesWrapAroundAndDrawBlack) {

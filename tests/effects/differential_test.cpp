@@ -1,0 +1,32 @@
+// Random pictures and parameters, each run through the effect and through a
+// plain loop of the effect's steps with the same draws (a longer run of the
+// same cases is the effects fuzzing harness; DAPPLIX_EFFECT_CASES=N runs N
+// cases here instead of the usual few hundred).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/effect_cases.h"
+
+namespace {
+
+std::uint64_t caseCount() {
+  const char* count = std::getenv("DAPPLIX_EFFECT_CASES");
+  return count != nullptr ? std::strtoull(count, nullptr, 10) : 600;
+}
+
+TEST(DifferentialTest, EveryEffectMatchesItsPlainLoop) {
+  int failures = 0;
+  const std::uint64_t cases = caseCount();
+  for (std::uint64_t seed = 0; seed < cases && failures < 5; ++seed) {
+    Choices choices(seed);
+    const EffectCase c = effect_cases::makeCase(choices);
+    const std::string difference = runEffectCase(c);
+    if (!difference.empty()) {
+      ++failures;
+      ADD_FAILURE() << "case " << seed << ": " << effect_cases::describe(c) << ": " << difference;
+    }
+  }
+}
+
+}  // namespace
