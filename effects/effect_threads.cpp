@@ -94,7 +94,8 @@ void ParallelRun::run(const std::function<void(int)>& task, const std::function<
         m_pool->starts.push_back({this, worker});
         pthread_t thread;
         // Refused: the threads made so far share the work.
-        if (pthread_create(&thread, &attributes, &ParallelRun::serve, &m_pool->starts.back()) != 0) {
+        if (pthread_create(&thread, &attributes, &ParallelRun::serve, &m_pool->starts.back()) !=
+            0) {
           break;
         }
         m_pool->threads.push_back(thread);
