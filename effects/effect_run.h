@@ -34,7 +34,7 @@ struct EffectTarget {
   RandomSource& random;
   Gauge& gauge;
   const SystemColors& systemColors;
-  const ThreadUse& threads;
+  EffectThreads& threads;
 };
 
 // The steps that all effects share. A failure anywhere ends the effect at
@@ -48,7 +48,13 @@ class EffectRun {
   void reseed() { m_target.random.reseed(); }
   RandomSource& random() { return m_target.random; }
   const SystemColors& systemColors() const { return m_target.systemColors; }
-  const ThreadUse& threads() const { return m_target.threads; }
+  const ThreadUse& threads() const { return m_target.threads.use(); }
+  // The threads for work like a scan of `positions` positions, or null
+  // where that keeps to the calling thread.
+  ParallelRun* threadsForWork(std::int64_t positions) {
+    const int count = threads().threadsFor(positions);
+    return count > 1 ? &m_target.threads.pool(count) : nullptr;
+  }
 
   // The scan size is the working view's, which is the picture's size, or the
   // last size when the slot is empty.

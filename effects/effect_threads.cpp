@@ -27,14 +27,18 @@ void pauseBriefly() {
 
 }  // namespace
 
-// The threads past the calling one, each waiting for the next task.
+// The threads past the calling one, each waiting for the next task. A
+// task is handed over by raising `generation`, which the threads watch, so
+// that all of them wake at once; the last to end one tells the calling
+// thread under the mutex.
 struct ParallelRun::Pool {
+  std::atomic<const std::function<void(int)>*> task = nullptr;
+  std::atomic<std::uint64_t> generation = 0;  // of the task the threads are to run
+  std::atomic<int> running = 0;               // threads still in the task
+  std::atomic<bool> ending = false;
   std::mutex mutex;
-  std::condition_variable changed;
-  const std::function<void(int)>* task = nullptr;
-  std::uint64_t generation = 0;  // of the task the threads are to run
-  int running = 0;               // threads still in the task
-  bool ending = false;
+  std::condition_variable ended;
+  bool allEnded = false;
   std::vector<pthread_t> threads;
   // What each thread is started with; threads are made only before the
   // first task, so each starts waiting for generation 1.
@@ -49,16 +53,16 @@ ParallelRun::ParallelRun(int count) : m_count(count < 1 ? 1 : count) {}
 
 ParallelRun::~ParallelRun() {
   if (m_pool == nullptr) return;
-  {
-    const std::lock_guard lock(m_pool->mutex);
-    m_pool->ending = true;
-  }
-  m_pool->changed.notify_all();
+  m_pool->ending.store(true);
+  m_pool->generation.fetch_add(1);
+  m_pool->generation.notify_all();
   for (const pthread_t thread : m_pool->threads) pthread_join(thread, nullptr);
 }
 
 int ParallelRun::threads() const {
-  return m_pool == nullptr ? 1 : static_cast<int>(m_pool->threads.size()) + 1;
+  // Before the first run, as many as are wanted.
+  const int made = m_pool == nullptr ? m_count : static_cast<int>(m_pool->threads.size()) + 1;
+  return std::min(made, m_limit.load());
 }
 
 void ParallelRun::runTask(const std::function<void(int)>& task, int worker) noexcept {
@@ -85,10 +89,8 @@ void ParallelRun::run(const std::function<void(int)>& task, const std::function<
     } catch (const std::bad_alloc&) {
       m_count = 1;  // no room even to note the threads: the calling thread alone
     }
-  }
-  if (m_pool != nullptr && m_pool->threads.empty() && m_count > 1) {
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) == 0) {
+    if (m_pool != nullptr && pthread_attr_init(&attributes) == 0) {
       pthread_attr_setstacksize(&attributes, kStackBytes);
       for (int worker = 1; worker < m_count; ++worker) {
         m_pool->starts.push_back({this, worker});
@@ -102,22 +104,21 @@ void ParallelRun::run(const std::function<void(int)>& task, const std::function<
       }
       pthread_attr_destroy(&attributes);
     }
-    m_count = static_cast<int>(m_pool->threads.size()) + 1;
+    m_count = threads();
   }
 
-  if (m_pool != nullptr && !m_pool->threads.empty()) {
-    {
-      const std::lock_guard lock(m_pool->mutex);
-      m_pool->task = &task;
-      ++m_pool->generation;
-      m_pool->running = static_cast<int>(m_pool->threads.size());
-    }
-    m_pool->changed.notify_all();
+  const bool helped = m_pool != nullptr && !m_pool->threads.empty();
+  if (helped) {
+    m_pool->allEnded = false;
+    m_pool->running.store(static_cast<int>(m_pool->threads.size()));
+    m_pool->task.store(&task);
+    m_pool->generation.fetch_add(1, std::memory_order_release);
+    m_pool->generation.notify_all();
   }
   runTask(task, 0);
-  if (m_pool != nullptr && !m_pool->threads.empty()) {
+  if (helped) {
     std::unique_lock lock(m_pool->mutex);
-    while (m_pool->running > 0) {
+    while (!m_pool->allEnded) {
       if (waiting) {
         lock.unlock();
         // The threads still use the task, so nothing may leave here
@@ -125,9 +126,8 @@ void ParallelRun::run(const std::function<void(int)>& task, const std::function<
         runTask([&](int) { waiting(); }, 0);
         lock.lock();
       }
-      m_pool->changed.wait_for(lock, kWaitingEvery, [&] { return m_pool->running == 0; });
+      m_pool->ended.wait_for(lock, kWaitingEvery, [&] { return m_pool->allEnded; });
     }
-    m_pool->task = nullptr;
   }
   if (m_failure) std::rethrow_exception(m_failure);
 }
@@ -136,18 +136,27 @@ void* ParallelRun::serve(void* argument) {
   const Pool::Start start = *static_cast<const Pool::Start*>(argument);
   ParallelRun& run = *start.run;
   Pool& pool = *run.m_pool;
-  const int worker = start.worker;
-  std::unique_lock lock(pool.mutex);
   std::uint64_t done = 0;
   for (;;) {
-    pool.changed.wait(lock, [&] { return pool.ending || pool.generation != done; });
-    if (pool.ending) return nullptr;
-    done = pool.generation;
-    const std::function<void(int)>& task = *pool.task;
-    lock.unlock();
-    run.runTask(task, worker);
-    lock.lock();
-    if (--pool.running == 0) pool.changed.notify_all();
+    // The next task often follows at once (the phases of one effect), so
+    // the thread watches for it a while before it sleeps.
+    const auto spinUntil = std::chrono::steady_clock::now() + kSpinFor;
+    std::uint64_t now;
+    while ((now = pool.generation.load(std::memory_order_acquire)) == done &&
+           std::chrono::steady_clock::now() < spinUntil) {
+      for (int spin = 0; spin < 64; ++spin) pauseBriefly();
+    }
+    while ((now = pool.generation.load(std::memory_order_acquire)) == done) {
+      pool.generation.wait(done, std::memory_order_acquire);
+    }
+    done = now;
+    if (pool.ending.load()) return nullptr;
+    if (start.worker < run.m_limit.load()) run.runTask(*pool.task.load(), start.worker);
+    if (pool.running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      const std::lock_guard lock(pool.mutex);
+      pool.allEnded = true;
+      pool.ended.notify_all();
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -9,22 +10,29 @@
 
 // How many threads a session's effects may run on, and from what size.
 struct ThreadUse {
-  // Pictures of fewer scan positions keep to the calling thread: below this
-  // the threads' start and hand-overs cost more than they save (measured
-  // with bench/effects_bench on a 15-core machine: 2000 x 1500 is about
-  // where two threads first beat one).
-  static constexpr std::int64_t kFewestPositions = 3'000'000;
+  // Measured with bench/effects_bench (Scatter/threads, Lines/threads) on a
+  // 15-core machine, each thread's start and each hand-over between the
+  // threads cost some microseconds: below half a million scan positions
+  // (800 x 600) one thread is as quick as two, and every thread more pays
+  // only with about a quarter of a million positions more for it.
+  static constexpr std::int64_t kFewestPositions = 500'000;
+  static constexpr std::int64_t kPositionsPerThread = 250'000;
 
   // The calling thread counts as one.
   int threads = 1;
   std::int64_t fewestPositions = kFewestPositions;
+  // 0 for no such bound: tests run small pictures on all their threads.
+  std::int64_t positionsPerThread = kPositionsPerThread;
   // The columns a thread takes at a time: a multiple of 8, or 0 for what
   // suits the picture. Tests take few, to give a small picture many bands.
   int bandColumns = 0;
 
-  // Whether a picture of that many scan positions runs on threads.
-  bool threadsFor(std::int64_t positions) const {
-    return threads > 1 && positions >= fewestPositions;
+  // How many threads an effect whose work is that of a scan of `positions`
+  // positions runs on: 1 (the calling thread alone) below fewestPositions.
+  int threadsFor(std::int64_t positions) const {
+    if (threads <= 1 || positions < fewestPositions) return 1;
+    if (positionsPerThread <= 0) return threads;
+    return static_cast<int>(std::clamp<std::int64_t>(positions / positionsPerThread, 2, threads));
   }
 };
 
@@ -34,7 +42,7 @@ int availableProcessors();
 
 // Tasks run on several threads at once: each on the calling thread as
 // worker 0 and on up to count - 1 threads more, as many as the system makes
-// at the first run; they stay for the runs that follow and end with this.
+// at the first run; they wait for the runs that follow and end with this.
 // A thread the system refuses (no memory for its stack, a process limit) is
 // left out and nothing waits for it, so a task must get all of its work
 // done on however many threads run it: each takes its parts from a count
@@ -56,8 +64,12 @@ class ParallelRun {
   bool stopped() const { return m_stopped.load(std::memory_order_relaxed); }
   // Tells the other tasks to give up, before a task rethrows its failure.
   void stop() { m_stopped.store(true, std::memory_order_relaxed); }
-  // The threads that run tasks, the calling thread among them.
+  // The threads that run tasks, the calling thread among them (before the
+  // first run, those it asks for).
   int threads() const;
+  // Runs the tasks from now on on no more than `count` threads (the calling
+  // thread among them); the others pass them by.
+  void limitTo(int count) { m_limit.store(count < 1 ? 1 : count); }
 
   // Runs part(0) ... part(count - 1) on the threads, each part once.
   void forEachPart(std::size_t count, const std::function<void(std::size_t part)>& part);
@@ -65,14 +77,39 @@ class ParallelRun {
  private:
   struct Pool;
 
-  static void* serve(void* run);
+  static void* serve(void* start);
   void runTask(const std::function<void(int)>& task, int worker) noexcept;
 
   int m_count;
+  std::atomic<int> m_limit = 0x7FFFFFFF;
   std::unique_ptr<Pool> m_pool;
   std::atomic<bool> m_stopped = false;
   std::mutex m_failureMutex;
   std::exception_ptr m_failure;
+};
+
+// What a session gives its effects: how it uses threads, and the threads,
+// made by the first effect that runs on them and kept for the next, so
+// that an effect does not pay for making them. A thread the system refuses
+// then or later only slows the effects: the calling thread is one of them.
+class EffectThreads {
+ public:
+  const ThreadUse& use() const { return m_use; }
+  // Ends the threads kept when their number changes.
+  void setUse(const ThreadUse& use) {
+    if (use.threads != m_use.threads) m_pool.reset();
+    m_use = use;
+  }
+  // The threads, of which an effect takes `count`.
+  ParallelRun& pool(int count) {
+    if (m_pool == nullptr) m_pool = std::make_unique<ParallelRun>(m_use.threads);
+    m_pool->limitTo(count);
+    return *m_pool;
+  }
+
+ private:
+  ThreadUse m_use;
+  std::unique_ptr<ParallelRun> m_pool;
 };
 
 // A copy in parts of a few megabytes on the run's threads, for a large

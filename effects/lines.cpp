@@ -400,9 +400,7 @@ bool drawStrokesOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel,
 template <class Access>
 void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int width,
           int height) {
-  std::optional<ParallelRun> parallel;
-  if (run.threads().threadsFor(std::int64_t{width} * height))
-    parallel.emplace(run.threads().threads);
+  ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height);
   const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
     if (parallel) {
       parallel->forEachPart(count, part);

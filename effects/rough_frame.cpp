@@ -46,6 +46,10 @@ void walkFrom(StartPoint start, std::int32_t half, const std::int32_t* draws, Do
 // pixel. All dots have the same colour, and a pixel written once or many
 // times ends the same, so the order of the walks does not matter.
 constexpr std::int32_t kMaxThreadRange = 65;
+// The frame's walks and the copy of the rows its first dot makes cost about
+// as much as a twelfth of a scan of the picture (measured as ThreadUse's
+// sizes are): its threads pay from a picture twelve times as large.
+constexpr std::int64_t kFrameWorkShare = 12;
 
 // Returns false, having drawn nothing, where the source cannot read ahead.
 template <class Access>
@@ -136,9 +140,7 @@ void drawWalks(Access pixels, EffectRun& run, TColor color, std::int32_t range, 
   // desktop has it at that moment.
   const SystemColors& systemColors = run.systemColors();
   const bool lookedUp = isSystemColor(color);
-  std::optional<ParallelRun> parallel;
-  if (run.threads().threadsFor(std::int64_t{width} * height))
-    parallel.emplace(run.threads().threads);
+  ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height / kFrameWorkShare);
   const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
     copyInParts(*parallel, to, from, bytes);
   };

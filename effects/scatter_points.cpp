@@ -227,9 +227,9 @@ void visitWindow(Access pixels, std::int32_t* draws, int firstX, int bandWidth, 
 // threads, but a band waits until the one on its left is a window and its
 // skew ahead, so the bands in flight take that many times each to get all
 // going; that is kept to a small part of the height.
-int bandColumnsFor(const ThreadUse& threads, int height, int skew) {
-  if (threads.bandColumns > 0) return threads.bandColumns;
-  const int perBand = height / (4 * threads.threads) - kWindow;
+int bandColumnsFor(const ThreadUse& use, int threads, int height, int skew) {
+  if (use.bandColumns > 0) return use.bandColumns;
+  const int perBand = height / (4 * threads) - kWindow;
   const int columns = perBand / std::max(1, skew) / 64 * 64;
   return std::clamp(columns, 64, 512);
 }
@@ -243,7 +243,7 @@ bool scanOnThreads(Access pixels, EffectRun& run, ParallelRun& parallel, std::in
   const int width = pixels.width();
   const int height = pixels.height();
   const int skew = range / 2;
-  const int bandColumns = bandColumnsFor(run.threads(), height, skew);
+  const int bandColumns = bandColumnsFor(run.threads(), parallel.threads(), height, skew);
   const int bandCount = (width + bandColumns - 1) / bandColumns;
   const int lastRow = height - 1;
   const int byteWait = bitsPerPixel < 8 ? skew * (8 / bitsPerPixel) : 0;
@@ -329,9 +329,7 @@ void scan(Access pixels, EffectRun& run, std::int32_t range, int width, int heig
   // the view's size.
   const Interior columns = interiorOf(std::min(width, pixels.width()), range);
   const Interior rows = interiorOf(std::min(height, pixels.height()), range);
-  std::optional<ParallelRun> parallel;
-  if (run.threads().threadsFor(std::int64_t{width} * height))
-    parallel.emplace(run.threads().threads);
+  ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height);
   // Position (1, 1) is written whenever it lies inside.
   if (pixels.contains(1, 1) && width > 1 && height > 1) {
     const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {

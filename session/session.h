@@ -80,8 +80,8 @@ class Session {
 
   // How many threads the effects may use: the calling thread alone until a
   // face says otherwise.
-  const ThreadUse& threads() const { return m_threads; }
-  void setThreads(const ThreadUse& threads) { m_threads = threads; }
+  const ThreadUse& threads() const { return m_threads.use(); }
+  void setThreads(const ThreadUse& threads) { m_threads.setUse(threads); }
 
   // Every effect draws from it, so a session never goes without one.
   void setRandomSource(std::unique_ptr<RandomSource> random);
@@ -105,5 +105,5 @@ class Session {
   Gauge m_gauge;
   TColor m_selectedColor = clBlack;
   SystemColors m_systemColors;
-  ThreadUse m_threads;
+  EffectThreads m_threads;
 };

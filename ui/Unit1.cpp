@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "effects/effect_threads.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "picture/temporary_name.h"
@@ -147,6 +148,13 @@ TForm1::TForm1(Session& session, QWidget* parent)
   // A window closed by a signal (its terminal gone, a logout) must not
   // leave the temporary file of a save in progress behind.
   removeTemporaryFilesOnSignals();
+  // An effect on a large picture runs on every processor, made for that
+  // effect: one the system refuses then only slows it, as the calling
+  // thread takes whatever work no other thread takes, so none is kept
+  // waiting between effects (see effects/effect_threads.h). The effect
+  // still runs to its end inside the click handler, and the gauge steps on
+  // this thread.
+  m_session.setThreads({.threads = availableProcessors()});
   setWindowTitle(QStringLiteral("Orvanto - Dapplix"));
   setWindowIcon(programIcon());
   setFont(windowFont());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "tests/support/effect_cases.h"
+#include "tests/support/test_threads.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ TEST(DifferentialTest, EveryEffectMatchesItsPlainLoop) { expectEveryCaseMatches(
 // course are those of one thread. (Run again where no thread can be made,
 // the calling thread takes every band itself.)
 TEST(DifferentialTest, EveryEffectOnThreadsMatchesItsPlainLoop) {
-  for (const ThreadUse threads : {ThreadUse{2, 0, 8}, ThreadUse{4, 0, 16}, ThreadUse{7, 0, 64}}) {
+  for (const ThreadUse threads :
+       {threadsEvenForSmallPictures(2, 8), threadsEvenForSmallPictures(4, 16),
+        threadsEvenForSmallPictures(7, 64)}) {
     SCOPED_TRACE(testing::Message()
                  << threads.threads << " threads, bands of " << threads.bandColumns);
     expectEveryCaseMatches(threads);
