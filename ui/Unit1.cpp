@@ -148,12 +148,13 @@ TForm1::TForm1(Session& session, QWidget* parent)
   // A window closed by a signal (its terminal gone, a logout) must not
   // leave the temporary file of a save in progress behind.
   removeTemporaryFilesOnSignals();
-  // An effect on a large picture runs on every processor, made for that
-  // effect: one the system refuses then only slows it, as the calling
-  // thread takes whatever work no other thread takes, so none is kept
-  // waiting between effects (see effects/effect_threads.h). The effect
-  // still runs to its end inside the click handler, and the gauge steps on
-  // this thread.
+  // An effect on a large picture runs on every processor. The session
+  // makes the threads at the first such effect and keeps them, so that no
+  // effect pays for making them; unlike Qt's pool they need not be made at
+  // start, as a thread the system refuses, then or later, only slows the
+  // effects: this thread takes whatever work no other takes (see
+  // effects/effect_threads.h). The effect still runs to its end inside the
+  // click handler, and the gauge steps on this thread.
   m_session.setThreads({.threads = availableProcessors()});
   setWindowTitle(QStringLiteral("Orvanto - Dapplix"));
   setWindowIcon(programIcon());
