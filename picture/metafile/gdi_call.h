@@ -164,6 +164,8 @@ class CallsByRecord {
 
 namespace gdi_call {
 
+// Into the slot the record names, or, where its format names none, the
+// lowest free one.
 inline void keep(DeviceContext& context, std::optional<std::uint32_t> slot, GdiObject object) {
   if (slot) {
     context.objects().store(*slot, std::move(object));
@@ -193,8 +195,8 @@ LogicalFont font(Layout& layout) {
 
 // Each group plays the calls of its kind and says whether the call was one.
 // The groups are inlined into the players' record loops: a file of a
-// million small records plays in about two milliseconds, to which a call
-// for each record would add half as much again.
+// million small records plays in under two milliseconds, to which a call
+// for each record would add two fifths again.
 
 template <RecordLayout Layout>
 [[gnu::always_inline]] inline bool playStateCall(GdiCall call, Layout& layout,
