@@ -184,78 +184,78 @@ class EmfLayout {
  public:
   explicit EmfLayout(Record& record) : m_record(record) {}
 
-  std::uint32_t number() { return m_record.fields.u32(); }
-  std::int32_t signedNumber() { return m_record.fields.i32(); }
-  void skipNumbers(std::size_t count) { m_record.fields.skip(4 * count); }
-  std::uint8_t byte() { return m_record.fields.u8(); }
-  void skipBytes(std::size_t count) { m_record.fields.skip(count); }
-  TColor color() { return colorFromRef(m_record.fields.u32()); }
-  PointF point() { return point32(m_record.fields); }
-  Box box() { return box32(m_record.fields); }
+  std::uint32_t number() { return fields().u32(); }
+  std::int32_t signedNumber() { return fields().i32(); }
+  void skipNumbers(std::size_t count) { fields().skip(4 * count); }
+  std::uint8_t byte() { return fields().u8(); }
+  void skipBytes(std::size_t count) { fields().skip(count); }
+  TColor color() { return colorFromRef(fields().u32()); }
+  PointF point() { return point32(fields()); }
+  Box box() { return box32(fields()); }
 
   ExtentScale scale() {
     ExtentScale scale;
-    scale.xNumerator = m_record.fields.i32();
-    scale.xDenominator = m_record.fields.i32();
-    scale.yNumerator = m_record.fields.i32();
-    scale.yDenominator = m_record.fields.i32();
+    scale.xNumerator = fields().i32();
+    scale.xDenominator = fields().i32();
+    scale.yNumerator = fields().i32();
+    scale.yDenominator = fields().i32();
     return scale;
   }
   ArcParameters arc() {
     ArcParameters arc;
-    arc.box = box32(m_record.fields);
-    arc.start = point32(m_record.fields);
-    arc.end = point32(m_record.fields);
+    arc.box = box32(fields());
+    arc.start = point32(fields());
+    arc.end = point32(fields());
     return arc;
   }
   RoundRectParameters roundRect() {
     RoundRectParameters round;
-    round.box = box32(m_record.fields);
-    const PointF corner = point32(m_record.fields);
+    round.box = box32(fields());
+    const PointF corner = point32(fields());
     round.cornerWidth = corner.x;
     round.cornerHeight = corner.y;
     return round;
   }
   PixelParameters pixel() {
     PixelParameters pixel;
-    pixel.point = point32(m_record.fields);
-    pixel.color = colorFromRef(m_record.fields.u32());
+    pixel.point = point32(fields());
+    pixel.color = colorFromRef(fields().u32());
     return pixel;
   }
 
   // Bounds, point count, points.
   std::vector<PointF> points() {
-    m_record.fields.skip(kBoundsSize);
-    const std::uint32_t count = m_record.fields.u32();
-    return readPoints(m_record.fields, count, widePoints(m_record.type));
+    fields().skip(kBoundsSize);
+    const std::uint32_t count = fields().u32();
+    return readPoints(fields(), count, widePoints(m_record.type));
   }
 
   // Bounds, figure count, point count, the figures' counts, the points. The
   // counts must add up to the points given.
   std::optional<Figures> figures() {
-    m_record.fields.skip(kBoundsSize);
-    const std::uint32_t count = m_record.fields.u32();
-    const std::uint32_t total = m_record.fields.u32();
-    if (std::uint64_t{count} * 4 > m_record.fields.remaining()) return std::nullopt;
+    fields().skip(kBoundsSize);
+    const std::uint32_t count = fields().u32();
+    const std::uint32_t total = fields().u32();
+    if (std::uint64_t{count} * 4 > fields().remaining()) return std::nullopt;
     Figures figures;
     figures.counts.resize(count);
     std::uint64_t sum = 0;
     for (std::uint32_t& figure : figures.counts) {
-      figure = m_record.fields.u32();
+      figure = fields().u32();
       sum += figure;
     }
     if (sum != total) return std::nullopt;
-    figures.points = readPoints(m_record.fields, total, widePoints(m_record.type));
+    figures.points = readPoints(fields(), total, widePoints(m_record.type));
     return figures;
   }
 
-  std::optional<std::uint32_t> objectSlot() { return m_record.fields.u32(); }
+  std::optional<std::uint32_t> objectSlot() { return fields().u32(); }
 
   // At most 32 UTF-16 units, ended by a 0.
   std::string faceName(std::uint8_t) {
     std::u16string face;
-    for (int at = 0; at < 32 && m_record.fields.remaining() >= 2; ++at) {
-      const char16_t unit = m_record.fields.u16();
+    for (int at = 0; at < 32 && fields().remaining() >= 2; ++at) {
+      const char16_t unit = fields().u16();
       if (unit == 0) break;
       face.push_back(unit);
     }
@@ -265,15 +265,17 @@ class EmfLayout {
   // The colour table's use, then where the bitmap's header and bits lie in
   // the record.
   std::optional<TBitmap> patternBitmap(ImageBudget& images) {
-    const std::uint32_t usage = m_record.fields.u32();
-    const std::uint32_t infoOffset = m_record.fields.u32();
-    const std::uint32_t infoSize = m_record.fields.u32();
-    const std::uint32_t bitsOffset = m_record.fields.u32();
-    const std::uint32_t bitsSize = m_record.fields.u32();
+    const std::uint32_t usage = fields().u32();
+    const std::uint32_t infoOffset = fields().u32();
+    const std::uint32_t infoSize = fields().u32();
+    const std::uint32_t bitsOffset = fields().u32();
+    const std::uint32_t bitsSize = fields().u32();
     return recordBitmap(m_record, usage, infoOffset, infoSize, bitsOffset, bitsSize, images);
   }
 
  private:
+  ByteReader& fields() { return m_record.fields; }
+
   Record& m_record;
 };
 static_assert(RecordLayout<EmfLayout>);
