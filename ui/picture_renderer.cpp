@@ -15,14 +15,15 @@ namespace {
 QRgb toQRgb(TColor rgb) { return qRgb(redOf(rgb), greenOf(rgb), blueOf(rgb)); }
 
 // Fills the image with the bitmap's pixels at the columns and rows that the
-// two functions give for each output position, one codec for the whole image.
+// two functions give for each output position, through the bitmap's reading
+// door, one layout for the whole image.
 template <class Columns, class Rows>
 void convert(const TBitmap& bitmap, QImage& image, Columns columnAt, Rows rowAt) {
-  pixel_codec::visit(bitmap.format(), [&](auto codec) {
+  bitmap.withPixelReader([&](const auto& reader) {
     for (int y = 0; y < image.height(); ++y) {
-      const std::uint8_t* row = bitmap.row(rowAt(y));
+      const int row = rowAt(y);
       auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) out[x] = toQRgb(codec.read(row, columnAt(x)));
+      for (int x = 0; x < image.width(); ++x) out[x] = toQRgb(reader.read(columnAt(x), row));
     }
   });
 }

@@ -3,11 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "picture/byte_reader.h"
 #include "picture/dib_reader.h"
 #include "picture/metafile/device_context.h"
+#include "picture/metafile/gdi_call.h"
 #include "picture/metafile/text_encoding.h"
 #include "picture/short_read.h"
 
@@ -107,10 +109,11 @@ constexpr std::uint32_t kAcSourceAlpha = 0x01;
 constexpr std::uint32_t kSourceCopy = 0x00CC0020;
 
 // A record's own bytes (its type and size included, as its offsets count
-// from there) and a reader over its fields after them.
+// from there), a reader over its fields after them, and its type.
 struct Record {
   std::span<const std::uint8_t> bytes;
   ByteReader fields;
+  std::uint32_t type = 0;
 
   // A block that an offset and a size inside the record point to; nothing
   // when it would leave the record.
@@ -150,7 +153,7 @@ Transform transformFrom(ByteReader& fields) {
 
 // `count` points of 4 or 8 bytes each, checked against what the record
 // holds before anything is allocated.
-std::vector<PointF> points(ByteReader& fields, std::uint64_t count, bool wide) {
+std::vector<PointF> readPoints(ByteReader& fields, std::uint64_t count, bool wide) {
   if (count * (wide ? 8 : 4) > fields.remaining()) throw ShortRead();
   std::vector<PointF> read;
   read.reserve(static_cast<std::size_t>(count));
@@ -159,34 +162,177 @@ std::vector<PointF> points(ByteReader& fields, std::uint64_t count, bool wide) {
   return read;
 }
 
-// Bounds, point count, points.
-std::vector<PointF> pointList(ByteReader& fields, bool wide) {
-  fields.skip(kBoundsSize);
-  const std::uint32_t count = fields.u32();
-  return points(fields, count, wide);
+// The figure records whose names end in 16 store each coordinate in 16 bits.
+bool widePoints(std::uint32_t type) { return type < kPolyBezier16 || type > kPolyDraw16; }
+
+std::optional<TBitmap> recordBitmap(const Record& record, std::uint32_t usage,
+                                    std::uint32_t infoOffset, std::uint32_t infoSize,
+                                    std::uint32_t bitsOffset, std::uint32_t bitsSize,
+                                    ImageBudget& images) {
+  // Colour tables of palette indexes need the playing device's palette.
+  if (usage == kDibPaletteColors || infoSize == 0) return std::nullopt;
+  const auto info = record.block(infoOffset, infoSize);
+  const auto bits = record.block(bitsOffset, bitsSize);
+  if (!info || !bits) return std::nullopt;
+  return images.read(*info, *bits);
 }
 
-// Bounds, figure count, point count, the figures' counts, the points. The
-// counts must add up to the points given.
-void polyPoly(ByteReader& fields, bool wide, bool polygons, DeviceContext& context) {
-  fields.skip(kBoundsSize);
-  const std::uint32_t figures = fields.u32();
-  const std::uint32_t total = fields.u32();
-  if (std::uint64_t{figures} * 4 > fields.remaining()) return;
-  std::vector<std::uint32_t> counts(figures);
-  std::uint64_t sum = 0;
-  for (std::uint32_t& count : counts) {
-    count = fields.u32();
-    sum += count;
+// The enhanced format's layout of the calls both formats record: their
+// parameters in the call's order, 32 bits a number, and each object record
+// naming the slot it fills.
+class EmfLayout {
+ public:
+  explicit EmfLayout(Record& record) : m_record(record) {}
+
+  std::uint32_t number() { return fields().u32(); }
+  std::int32_t signedNumber() { return fields().i32(); }
+  void skipNumbers(std::size_t count) { fields().skip(4 * count); }
+  std::uint8_t byte() { return fields().u8(); }
+  void skipBytes(std::size_t count) { fields().skip(count); }
+  TColor color() { return colorFromRef(fields().u32()); }
+  PointF point() { return point32(fields()); }
+  Box box() { return box32(fields()); }
+
+  ExtentScale scale() {
+    ExtentScale scale;
+    scale.xNumerator = fields().i32();
+    scale.xDenominator = fields().i32();
+    scale.yNumerator = fields().i32();
+    scale.yDenominator = fields().i32();
+    return scale;
   }
-  if (sum != total) return;
-  context.polyPoly(points(fields, total, wide), counts, polygons);
-}
+  ArcParameters arc() {
+    ArcParameters arc;
+    arc.box = box32(fields());
+    arc.start = point32(fields());
+    arc.end = point32(fields());
+    return arc;
+  }
+  RoundRectParameters roundRect() {
+    RoundRectParameters round;
+    round.box = box32(fields());
+    const PointF corner = point32(fields());
+    round.cornerWidth = corner.x;
+    round.cornerHeight = corner.y;
+    return round;
+  }
+  PixelParameters pixel() {
+    PixelParameters pixel;
+    pixel.point = point32(fields());
+    pixel.color = colorFromRef(fields().u32());
+    return pixel;
+  }
+
+  // Bounds, point count, points.
+  std::vector<PointF> points() {
+    fields().skip(kBoundsSize);
+    const std::uint32_t count = fields().u32();
+    return readPoints(fields(), count, widePoints(m_record.type));
+  }
+
+  // Bounds, figure count, point count, the figures' counts, the points. The
+  // counts must add up to the points given.
+  std::optional<Figures> figures() {
+    fields().skip(kBoundsSize);
+    const std::uint32_t count = fields().u32();
+    const std::uint32_t total = fields().u32();
+    if (std::uint64_t{count} * 4 > fields().remaining()) return std::nullopt;
+    Figures figures;
+    figures.counts.resize(count);
+    std::uint64_t sum = 0;
+    for (std::uint32_t& figure : figures.counts) {
+      figure = fields().u32();
+      sum += figure;
+    }
+    if (sum != total) return std::nullopt;
+    figures.points = readPoints(fields(), total, widePoints(m_record.type));
+    return figures;
+  }
+
+  std::optional<std::uint32_t> objectSlot() { return fields().u32(); }
+
+  // At most 32 UTF-16 units, ended by a 0.
+  std::string faceName(std::uint8_t) {
+    std::u16string face;
+    for (int at = 0; at < 32 && fields().remaining() >= 2; ++at) {
+      const char16_t unit = fields().u16();
+      if (unit == 0) break;
+      face.push_back(unit);
+    }
+    return utf8FromUtf16(face);
+  }
+
+  // The colour table's use, then where the bitmap's header and bits lie in
+  // the record.
+  std::optional<TBitmap> patternBitmap(ImageBudget& images) {
+    const std::uint32_t usage = fields().u32();
+    const std::uint32_t infoOffset = fields().u32();
+    const std::uint32_t infoSize = fields().u32();
+    const std::uint32_t bitsOffset = fields().u32();
+    const std::uint32_t bitsSize = fields().u32();
+    return recordBitmap(m_record, usage, infoOffset, infoSize, bitsOffset, bitsSize, images);
+  }
+
+ private:
+  ByteReader& fields() { return m_record.fields; }
+
+  Record& m_record;
+};
+static_assert(RecordLayout<EmfLayout>);
+
+// The records that hold a call both formats record, in the order of their
+// numbers.
+constexpr RecordCall kSharedRecords[] = {
+    {kPolygon, GdiCall::Polygon},
+    {kPolyline, GdiCall::Polyline},
+    {kPolyPolygon, GdiCall::PolyPolygon},
+    {kSetWindowExtEx, GdiCall::SetWindowExtent},
+    {kSetWindowOrgEx, GdiCall::SetWindowOrigin},
+    {kSetViewportExtEx, GdiCall::SetViewportExtent},
+    {kSetViewportOrgEx, GdiCall::SetViewportOrigin},
+    {kSetPixelV, GdiCall::SetPixel},
+    {kSetMapMode, GdiCall::SetMapMode},
+    {kSetBkMode, GdiCall::SetBackgroundMode},
+    {kSetPolyFillMode, GdiCall::SetPolyFillMode},
+    {kSetRop2, GdiCall::SetRop2},
+    {kSetTextAlign, GdiCall::SetTextAlign},
+    {kSetTextColor, GdiCall::SetTextColor},
+    {kSetBkColor, GdiCall::SetBackgroundColor},
+    {kOffsetClipRgn, GdiCall::OffsetClip},
+    {kMoveToEx, GdiCall::MoveTo},
+    {kExcludeClipRect, GdiCall::ExcludeClipRect},
+    {kIntersectClipRect, GdiCall::IntersectClipRect},
+    {kScaleViewportExtEx, GdiCall::ScaleViewportExtent},
+    {kScaleWindowExtEx, GdiCall::ScaleWindowExtent},
+    {kSaveDc, GdiCall::SaveDc},
+    {kRestoreDc, GdiCall::RestoreDc},
+    {kSelectObject, GdiCall::SelectObject},
+    {kCreatePen, GdiCall::CreatePen},
+    {kCreateBrushIndirect, GdiCall::CreateBrush},
+    {kDeleteObject, GdiCall::DeleteObject},
+    {kEllipse, GdiCall::Ellipse},
+    {kRectangle, GdiCall::Rectangle},
+    {kRoundRect, GdiCall::RoundRect},
+    {kArc, GdiCall::Arc},
+    {kChord, GdiCall::Chord},
+    {kPie, GdiCall::Pie},
+    {kCreatePalette, GdiCall::CreateUnusedObject},
+    {kLineTo, GdiCall::LineTo},
+    {kExtCreateFontIndirectW, GdiCall::CreateFont},
+    {kPolygon16, GdiCall::Polygon},
+    {kPolyline16, GdiCall::Polyline},
+    {kPolyPolygon16, GdiCall::PolyPolygon},
+    {kCreateMonoBrush, GdiCall::CreatePatternBrush},
+    {kCreateDibPatternBrushPt, GdiCall::CreatePatternBrush},
+    {kCreateColorSpace, GdiCall::CreateUnusedObject},
+    {kCreateColorSpaceW, GdiCall::CreateUnusedObject},
+};
+constexpr CallsByRecord<128> kSharedCalls(kSharedRecords);
 
 void polyDraw(ByteReader& fields, bool wide, DeviceContext& context) {
   fields.skip(kBoundsSize);
   const std::uint32_t count = fields.u32();
-  const std::vector<PointF> all = points(fields, count, wide);
+  const std::vector<PointF> all = readPoints(fields, count, wide);
   const auto types = fields.take(count);
   context.polyDraw(all, types);
 }
@@ -204,18 +350,6 @@ std::vector<Box> regionRectangles(ByteReader& fields, std::uint32_t dataSize) {
   boxes.reserve(count);
   for (std::uint32_t index = 0; index < count; ++index) boxes.push_back(box32(region));
   return boxes;
-}
-
-std::optional<TBitmap> recordBitmap(const Record& record, std::uint32_t usage,
-                                    std::uint32_t infoOffset, std::uint32_t infoSize,
-                                    std::uint32_t bitsOffset, std::uint32_t bitsSize,
-                                    DeviceContext& context) {
-  // Colour tables of palette indexes need the playing device's palette.
-  if (usage == kDibPaletteColors || infoSize == 0) return std::nullopt;
-  const auto info = record.block(infoOffset, infoSize);
-  const auto bits = record.block(bitsOffset, bitsSize);
-  if (!info || !bits) return std::nullopt;
-  return context.images().read(*info, *bits);
 }
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share their layout; the
@@ -256,7 +390,7 @@ void blit(Record& record, std::uint32_t type, DeviceContext& context) {
   }
   if (infoSize != 0) {
     output.bitmap =
-        recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context);
+        recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context.images());
     if (!output.bitmap) return;
   }
   context.bitmap(output);
@@ -288,7 +422,7 @@ void stretchDibits(Record& record, bool toDevice, DeviceContext& context) {
   output.sourceYFromBottom = true;
   if (infoSize != 0) {
     output.bitmap =
-        recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context);
+        recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context.images());
     if (!output.bitmap) return;
   }
   context.bitmap(output);
@@ -334,32 +468,40 @@ void extTextOut(Record& record, bool wide, DeviceContext& context) {
   context.text(output);
 }
 
-void extCreateFont(ByteReader& fields, DeviceContext& context) {
-  const std::uint32_t index = fields.u32();
-  LogicalFont font;
-  font.height = fields.i32();
-  fields.skip(4);  // width: the face's own
-  font.escapement = fields.i32();
-  fields.skip(4);  // orientation of each character: drawn along the escapement
-  font.weight = fields.i32();
-  font.italic = fields.u8() != 0;
-  font.underline = fields.u8() != 0;
-  font.strikeOut = fields.u8() != 0;
-  font.charset = fields.u8();
-  fields.skip(3);  // output and clipping precision, quality
-  font.family = familyFromPitchAndFamily(fields.u8());
-  std::u16string face;
-  for (int at = 0; at < 32 && fields.remaining() >= 2; ++at) {
-    const char16_t unit = fields.u16();
-    if (unit == 0) break;
-    face.push_back(unit);
-  }
-  font.face = utf8FromUtf16(face);
-  context.objects().store(index, font);
+// Newer writers store the miter limit as a float, older ones as an integer.
+double miterLimit(std::uint32_t value) {
+  if (value <= 1000) return value;
+  return std::bit_cast<float>(value);
 }
 
-void extCreatePen(Record& record, DeviceContext& context) {
-  ByteReader& fields = record.fields;
+// The records below are those only enhanced files have. Each group plays
+// the records of its kind and says whether the record was one.
+
+// The world transform, the arc direction, the miter limit.
+bool playStateRecord(ByteReader& fields, std::uint32_t type, DeviceContext& context) {
+  switch (type) {
+    case kSetWorldTransform:
+      context.mapping().setWorld(transformFrom(fields));
+      return true;
+    case kModifyWorldTransform: {
+      const Transform transform = transformFrom(fields);
+      context.mapping().modifyWorld(transform, fields.u32());
+      return true;
+    }
+    case kSetArcDirection:
+      context.setArcDirection(fields.u32());
+      return true;
+    case kSetMiterLimit:
+      context.setMiterLimit(miterLimit(fields.u32()));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Pens of the extended kind, which choose their ends, joins and dashes.
+bool playObjectRecord(ByteReader& fields, std::uint32_t type, DeviceContext& context) {
+  if (type != kExtCreatePen) return false;
   const std::uint32_t index = fields.u32();
   fields.skip(16);  // a pattern bitmap for the pen's brush: drawn in its colour
   const std::uint32_t style = fields.u32();
@@ -369,290 +511,150 @@ void extCreatePen(Record& record, DeviceContext& context) {
   LogicalPen pen = penFromRecord(style, width, color, true);
   if (brushStyle == 1) pen.style = LogicalPen::Style::Null;  // BS_NULL
   context.objects().store(index, pen);
+  return true;
 }
 
-void createPatternBrush(Record& record, DeviceContext& context) {
-  ByteReader& fields = record.fields;
-  const std::uint32_t index = fields.u32();
-  const std::uint32_t usage = fields.u32();
-  const std::uint32_t infoOffset = fields.u32();
-  const std::uint32_t infoSize = fields.u32();
-  const std::uint32_t bitsOffset = fields.u32();
-  const std::uint32_t bitsSize = fields.u32();
-  LogicalBrush brush;
-  brush.style = LogicalBrush::Style::Pattern;
-  if (const auto bitmap =
-          recordBitmap(record, usage, infoOffset, infoSize, bitsOffset, bitsSize, context))
-    brush.pattern = std::make_shared<const RgbaImage>(rgbaFromBitmap(*bitmap, AlphaUse::Opaque));
-  context.objects().store(index, brush);
-}
-
-// Newer writers store the miter limit as a float, older ones as an integer.
-double miterLimit(std::uint32_t value) {
-  if (value <= 1000) return value;
-  return std::bit_cast<float>(value);
-}
-
-void play(Record& record, std::uint32_t type, DeviceContext& context) {
-  ByteReader& fields = record.fields;
-  Mapping& mapping = context.mapping();
+// Curves, figures that go on from the current position, poly-polylines,
+// points of mixed kinds.
+bool playFigureRecord(Record& record, std::uint32_t type, DeviceContext& context) {
+  EmfLayout layout(record);
   switch (type) {
     case kPolyBezier:
     case kPolyBezier16:
-      context.polyBezier(pointList(fields, type == kPolyBezier));
-      return;
-    case kPolygon:
-    case kPolygon16:
-      context.polygon(pointList(fields, type == kPolygon));
-      return;
-    case kPolyline:
-    case kPolyline16:
-      context.polyline(pointList(fields, type == kPolyline));
-      return;
+      context.polyBezier(layout.points());
+      return true;
     case kPolyBezierTo:
     case kPolyBezierTo16:
-      context.polyBezierTo(pointList(fields, type == kPolyBezierTo));
-      return;
+      context.polyBezierTo(layout.points());
+      return true;
     case kPolylineTo:
     case kPolylineTo16:
-      context.polylineTo(pointList(fields, type == kPolylineTo));
-      return;
+      context.polylineTo(layout.points());
+      return true;
     case kPolyPolyline:
     case kPolyPolyline16:
-      polyPoly(fields, type == kPolyPolyline, false, context);
-      return;
-    case kPolyPolygon:
-    case kPolyPolygon16:
-      polyPoly(fields, type == kPolyPolygon, true, context);
-      return;
+      if (const std::optional<Figures> figures = layout.figures())
+        context.polyPoly(figures->points, figures->counts, false);
+      return true;
     case kPolyDraw:
     case kPolyDraw16:
-      polyDraw(fields, type == kPolyDraw, context);
-      return;
-    case kSetWindowExtEx: {
-      const PointF extent = point32(fields);
-      mapping.setWindowExtent(extent.x, extent.y);
-      return;
+      polyDraw(record.fields, widePoints(type), context);
+      return true;
+    case kArcTo: {
+      const ArcParameters arc = layout.arc();
+      context.arcTo(arc.box, arc.start, arc.end);
+      return true;
     }
-    case kSetWindowOrgEx:
-      mapping.setWindowOrigin(point32(fields));
-      return;
-    case kSetViewportExtEx: {
-      const PointF extent = point32(fields);
-      mapping.setViewportExtent(extent.x, extent.y);
-      return;
-    }
-    case kSetViewportOrgEx:
-      mapping.setViewportOrigin(point32(fields));
-      return;
-    case kScaleViewportExtEx:
-    case kScaleWindowExtEx: {
-      const double xNum = fields.i32();
-      const double xDenom = fields.i32();
-      const double yNum = fields.i32();
-      const double yDenom = fields.i32();
-      if (type == kScaleViewportExtEx) {
-        mapping.scaleViewportExtent(xNum, xDenom, yNum, yDenom);
-      } else {
-        mapping.scaleWindowExtent(xNum, xDenom, yNum, yDenom);
-      }
-      return;
-    }
-    case kSetMapMode:
-      mapping.setMode(fields.u32());
-      return;
-    case kSetWorldTransform:
-      mapping.setWorld(transformFrom(fields));
-      return;
-    case kModifyWorldTransform: {
-      const Transform transform = transformFrom(fields);
-      mapping.modifyWorld(transform, fields.u32());
-      return;
-    }
-    case kSetPixelV: {
-      const PointF point = point32(fields);
-      context.setPixel(point, colorFromRef(fields.u32()));
-      return;
-    }
-    case kSetBkMode:
-      context.setBackgroundMode(fields.u32());
-      return;
-    case kSetPolyFillMode:
-      context.setPolyFillMode(fields.u32());
-      return;
-    case kSetRop2:
-      context.setRop2(fields.u32());
-      return;
-    case kSetTextAlign:
-      context.setTextAlign(fields.u32());
-      return;
-    case kSetTextColor:
-      context.setTextColor(colorFromRef(fields.u32()));
-      return;
-    case kSetBkColor:
-      context.setBackgroundColor(colorFromRef(fields.u32()));
-      return;
-    case kSetArcDirection:
-      context.setArcDirection(fields.u32());
-      return;
-    case kSetMiterLimit:
-      context.setMiterLimit(miterLimit(fields.u32()));
-      return;
-    case kOffsetClipRgn: {
-      const PointF offset = point32(fields);
-      context.offsetClip(offset.x, offset.y);
-      return;
-    }
-    case kMoveToEx:
-      context.moveTo(point32(fields));
-      return;
-    case kLineTo:
-      context.lineTo(point32(fields));
-      return;
-    case kExcludeClipRect:
-      context.excludeClipRect(box32(fields));
-      return;
-    case kIntersectClipRect:
-      context.intersectClipRect(box32(fields));
-      return;
-    case kSaveDc:
-      context.save();
-      return;
-    case kRestoreDc:
-      context.restore(fields.i32());
-      return;
-    case kSelectObject:
-      context.selectObject(fields.u32());
-      return;
-    case kDeleteObject:
-      context.objects().remove(fields.u32());
-      return;
-    case kCreatePen: {
-      const std::uint32_t index = fields.u32();
-      const std::uint32_t style = fields.u32();
-      const double width = fields.i32();
-      fields.skip(4);
-      const TColor color = colorFromRef(fields.u32());
-      context.objects().store(index, penFromRecord(style, width, color, false));
-      return;
-    }
-    case kCreateBrushIndirect: {
-      const std::uint32_t index = fields.u32();
-      const std::uint32_t style = fields.u32();
-      const TColor color = colorFromRef(fields.u32());
-      context.objects().store(index, brushFromRecord(style, color, fields.u32()));
-      return;
-    }
-    case kExtCreatePen:
-      extCreatePen(record, context);
-      return;
-    case kExtCreateFontIndirectW:
-      extCreateFont(fields, context);
-      return;
-    case kCreateMonoBrush:
-    case kCreateDibPatternBrushPt:
-      createPatternBrush(record, context);
-      return;
-    case kCreatePalette:
-    case kCreateColorSpace:
-    case kCreateColorSpaceW:
-      context.objects().store(fields.u32(), std::monostate{});
-      return;
     case kAngleArc: {
-      const PointF center = point32(fields);
-      const double radius = fields.u32();
-      const double start = float32(fields);
-      context.angleArc(center, radius, start, float32(fields));
-      return;
+      const PointF center = point32(record.fields);
+      const double radius = record.fields.u32();
+      const double start = float32(record.fields);
+      context.angleArc(center, radius, start, float32(record.fields));
+      return true;
     }
-    case kEllipse:
-      context.ellipse(box32(fields));
-      return;
-    case kRectangle:
-      context.rectangle(box32(fields));
-      return;
-    case kRoundRect: {
-      const Box box = box32(fields);
-      const PointF corner = point32(fields);
-      context.roundRect(box, corner.x, corner.y);
-      return;
-    }
-    case kArc:
-    case kArcTo:
-    case kChord:
-    case kPie: {
-      const Box box = box32(fields);
-      const PointF start = point32(fields);
-      const PointF end = point32(fields);
-      if (type == kArc) context.arc(box, start, end);
-      if (type == kArcTo) context.arcTo(box, start, end);
-      if (type == kChord) context.chord(box, start, end);
-      if (type == kPie) context.pie(box, start, end);
-      return;
-    }
+    default:
+      return false;
+  }
+}
+
+// Paths: recorded, then filled, stroked or made the clipping area.
+bool playPathRecord(ByteReader& fields, std::uint32_t type, DeviceContext& context) {
+  switch (type) {
     case kBeginPath:
       context.beginPath();
-      return;
+      return true;
     case kEndPath:
       context.endPath();
-      return;
+      return true;
     case kCloseFigure:
       context.closeFigure();
-      return;
-    case kFillPath:
-      context.fillPath();
-      return;
-    case kStrokeAndFillPath:
-      context.strokeAndFillPath();
-      return;
-    case kStrokePath:
-      context.strokePath();
-      return;
-    case kSelectClipPath:
-      context.selectClipPath(fields.u32());
-      return;
+      return true;
     case kAbortPath:
       context.abortPath();
-      return;
+      return true;
+    case kFillPath:
+      context.fillPath();
+      return true;
+    case kStrokePath:
+      context.strokePath();
+      return true;
+    case kStrokeAndFillPath:
+      context.strokeAndFillPath();
+      return true;
+    case kSelectClipPath:
+      context.selectClipPath(fields.u32());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Regions, as their rectangles: filled, painted with the selected brush, or
+// combined with the clipping area.
+bool playRegionRecord(ByteReader& fields, std::uint32_t type, DeviceContext& context) {
+  switch (type) {
     case kFillRgn: {
       fields.skip(kBoundsSize);
       const std::uint32_t dataSize = fields.u32();
       const std::uint32_t brush = fields.u32();
       context.fillRegion(regionRectangles(fields, dataSize), brush);
-      return;
+      return true;
     }
     case kPaintRgn: {
       fields.skip(kBoundsSize);
       const std::uint32_t dataSize = fields.u32();
       context.fillRegion(regionRectangles(fields, dataSize), std::nullopt);
-      return;
+      return true;
     }
     case kExtSelectClipRgn: {
       const std::uint32_t dataSize = fields.u32();
       const std::uint32_t mode = fields.u32();
       context.selectClipRectangles(
           dataSize == 0 ? std::vector<Box>{} : regionRectangles(fields, dataSize), mode);
-      return;
+      return true;
     }
+    default:
+      return false;
+  }
+}
+
+bool playBitmapRecord(Record& record, std::uint32_t type, DeviceContext& context) {
+  switch (type) {
     case kBitBlt:
     case kStretchBlt:
     case kAlphaBlend:
     case kTransparentBlt:
       blit(record, type, context);
-      return;
+      return true;
     case kSetDiBitsToDevice:
       stretchDibits(record, true, context);
-      return;
+      return true;
     case kStretchDiBits:
       stretchDibits(record, false, context);
-      return;
-    case kExtTextOutA:
-    case kExtTextOutW:
-      extTextOut(record, type == kExtTextOutW, context);
-      return;
+      return true;
     default:
-      return;  // not drawn: comments, palettes, colour management, ...
+      return false;
   }
+}
+
+bool playTextRecord(Record& record, std::uint32_t type, DeviceContext& context) {
+  if (type != kExtTextOutA && type != kExtTextOutW) return false;
+  extTextOut(record, type == kExtTextOutW, context);
+  return true;
+}
+
+// Records of no group are not drawn: comments, palettes, colour
+// management, ...
+void play(Record& record, std::uint32_t type, DeviceContext& context) {
+  EmfLayout layout(record);
+  if (playGdiCall(kSharedCalls.find(type), layout, context)) return;
+  if (playStateRecord(record.fields, type, context)) return;
+  if (playObjectRecord(record.fields, type, context)) return;
+  if (playFigureRecord(record, type, context)) return;
+  if (playPathRecord(record.fields, type, context)) return;
+  if (playRegionRecord(record.fields, type, context)) return;
+  if (playBitmapRecord(record, type, context)) return;
+  playTextRecord(record, type, context);
 }
 
 // How the reference device's pixels map onto the picture: the header's
@@ -796,7 +798,8 @@ void playEnhancedMetafile(std::span<const std::uint8_t> bytes, int width, int he
     if (size < kRecordHeaderSize || size % 4 != 0 || size > bytes.size() - at) return;
     if (type == kEof) return;
     Record record{bytes.subspan(at, size),
-                  ByteReader(bytes.subspan(at + kRecordHeaderSize, size - kRecordHeaderSize))};
+                  ByteReader(bytes.subspan(at + kRecordHeaderSize, size - kRecordHeaderSize)),
+                  type};
     if (type != kHeader) {
       try {
         play(record, type, context);

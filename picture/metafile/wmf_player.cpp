@@ -1,11 +1,13 @@
 #include "picture/metafile/wmf_player.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "picture/byte_reader.h"
 #include "picture/dib_reader.h"
 #include "picture/metafile/device_context.h"
+#include "picture/metafile/gdi_call.h"
 #include "picture/metafile/text_encoding.h"
 #include "picture/short_read.h"
 
@@ -91,12 +93,19 @@ Box boxReversed(ByteReader& fields) {
   return {static_cast<double>(fields.i16()), top, right, bottom};
 }
 
-std::vector<PointF> points(ByteReader& fields, std::uint64_t count) {
+std::vector<PointF> readPoints(ByteReader& fields, std::uint64_t count) {
   if (count * 4 > fields.remaining()) throw ShortRead();
   std::vector<PointF> read;
   read.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t index = 0; index < count; ++index) read.push_back(pointXY(fields));
   return read;
+}
+
+// The DIB that fills the rest of the record; nothing where its colour table
+// holds palette indexes, which need the playing device's palette.
+std::optional<TBitmap> restAsDib(ByteReader& fields, std::uint16_t usage, ImageBudget& images) {
+  if (usage == kDibPaletteColors) return std::nullopt;
+  return images.readPacked(fields.take(fields.remaining()));
 }
 
 // A blit record without a bitmap is one size longer than its function
@@ -146,8 +155,7 @@ void stretchDib(ByteReader& fields, DeviceContext& context) {
   output.destinationWidth = fields.i16();
   output.destination = pointYX(fields);
   output.sourceYFromBottom = true;
-  if (usage == kDibPaletteColors) return;
-  output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
+  output.bitmap = restAsDib(fields, usage, context.images());
   if (output.bitmap) context.bitmap(output);
 }
 
@@ -163,8 +171,7 @@ void setDibToDevice(ByteReader& fields, DeviceContext& context) {
   output.destinationWidth = output.sourceWidth;
   output.destination = pointYX(fields);
   output.sourceYFromBottom = true;
-  if (usage == kDibPaletteColors) return;
-  output.bitmap = context.images().readPacked(fields.take(fields.remaining()));
+  output.bitmap = restAsDib(fields, usage, context.images());
   if (output.bitmap) context.bitmap(output);
 }
 
@@ -177,6 +184,16 @@ void oldBlit(ByteReader& fields, std::uint16_t function, std::uint64_t recordWor
   output.rasterOperation = fields.u32();
   if (function == kStretchBlt) fields.skip(4);
   fields.skip(6);  // the source's corner, the reserved word
+  output.destinationHeight = fields.i16();
+  output.destinationWidth = fields.i16();
+  output.destination = pointYX(fields);
+  context.bitmap(output);
+}
+
+// A raster operation on the destination alone.
+void patBlt(ByteReader& fields, DeviceContext& context) {
+  BitmapOutput output;
+  output.rasterOperation = fields.u32();
   output.destinationHeight = fields.i16();
   output.destinationWidth = fields.i16();
   output.destination = pointYX(fields);
@@ -219,240 +236,207 @@ void extTextOut(ByteReader& fields, DeviceContext& context) {
   context.text(output);
 }
 
-LogicalFont fontFrom(ByteReader& fields) {
-  LogicalFont font;
-  font.height = fields.i16();
-  fields.skip(2);  // width: the face's own
-  font.escapement = fields.i16();
-  fields.skip(2);  // orientation of each character: drawn along the escapement
-  font.weight = fields.i16();
-  font.italic = fields.u8() != 0;
-  font.underline = fields.u8() != 0;
-  font.strikeOut = fields.u8() != 0;
-  font.charset = fields.u8();
-  fields.skip(3);  // output and clipping precision, quality
-  font.family = familyFromPitchAndFamily(fields.u8());
-  std::vector<std::uint8_t> face;
-  while (fields.remaining() > 0 && face.size() < 32) {
-    const std::uint8_t byte = fields.u8();
-    if (byte == 0) break;
-    face.push_back(byte);
-  }
-  font.face = utf8FromUtf16(decodeAnsiText(face, font.charset));
-  return font;
-}
+// The Windows format's layout of the calls both formats record: their
+// parameters in the reverse of the call's order, 16 bits a number (32 a
+// colour); the pens', brushes' and fonts' structures, and point lists, in
+// their own order. Each new object takes the lowest free slot.
+class WmfLayout {
+ public:
+  explicit WmfLayout(ByteReader& fields) : m_fields(fields) {}
 
-void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
-          DeviceContext& context) {
-  Mapping& mapping = context.mapping();
+  std::uint32_t number() { return m_fields.u16(); }
+  std::int32_t signedNumber() { return m_fields.i16(); }
+  void skipNumbers(std::size_t count) { m_fields.skip(2 * count); }
+  std::uint8_t byte() { return m_fields.u8(); }
+  void skipBytes(std::size_t count) { m_fields.skip(count); }
+  TColor color() { return colorFromRef(m_fields.u32()); }
+  PointF point() { return pointYX(m_fields); }
+  Box box() { return boxReversed(m_fields); }
+
+  ExtentScale scale() {
+    ExtentScale scale;
+    scale.yDenominator = m_fields.i16();
+    scale.yNumerator = m_fields.i16();
+    scale.xDenominator = m_fields.i16();
+    scale.xNumerator = m_fields.i16();
+    return scale;
+  }
+  ArcParameters arc() {
+    ArcParameters arc;
+    arc.end = pointYX(m_fields);
+    arc.start = pointYX(m_fields);
+    arc.box = boxReversed(m_fields);
+    return arc;
+  }
+  RoundRectParameters roundRect() {
+    RoundRectParameters round;
+    round.cornerHeight = m_fields.i16();
+    round.cornerWidth = m_fields.i16();
+    round.box = boxReversed(m_fields);
+    return round;
+  }
+  PixelParameters pixel() {
+    PixelParameters pixel;
+    pixel.color = colorFromRef(m_fields.u32());
+    pixel.point = pointYX(m_fields);
+    return pixel;
+  }
+
+  std::vector<PointF> points() { return readPoints(m_fields, m_fields.u16()); }
+
+  // Figure count, the figures' counts, the points.
+  std::optional<Figures> figures() {
+    const std::uint16_t count = m_fields.u16();
+    if (count * std::size_t{2} > m_fields.remaining()) return std::nullopt;
+    Figures figures;
+    figures.counts.resize(count);
+    std::uint64_t total = 0;
+    for (std::uint32_t& figure : figures.counts) {
+      figure = m_fields.u16();
+      total += figure;
+    }
+    figures.points = readPoints(m_fields, total);
+    return figures;
+  }
+
+  std::optional<std::uint32_t> objectSlot() { return std::nullopt; }
+
+  // At most 32 bytes, ended by a 0, in the font's charset.
+  std::string faceName(std::uint8_t charset) {
+    std::vector<std::uint8_t> face;
+    while (m_fields.remaining() > 0 && face.size() < 32) {
+      const std::uint8_t byte = m_fields.u8();
+      if (byte == 0) break;
+      face.push_back(byte);
+    }
+    return utf8FromUtf16(decodeAnsiText(face, charset));
+  }
+
+  std::optional<TBitmap> patternBitmap(ImageBudget& images) {
+    m_fields.skip(2);  // style: the bitmap is a DIB either way
+    const std::uint16_t usage = m_fields.u16();
+    return restAsDib(m_fields, usage, images);
+  }
+
+ private:
+  ByteReader& m_fields;
+};
+static_assert(RecordLayout<WmfLayout>);
+
+// The records that hold a call both formats record, in the order of their
+// numbers.
+constexpr RecordCall kSharedRecords[] = {
+    {kSaveDc, GdiCall::SaveDc},
+    {kCreatePalette, GdiCall::CreateUnusedObject},
+    {kSetBkMode, GdiCall::SetBackgroundMode},
+    {kSetMapMode, GdiCall::SetMapMode},
+    {kSetRop2, GdiCall::SetRop2},
+    {kSetPolyFillMode, GdiCall::SetPolyFillMode},
+    {kRestoreDc, GdiCall::RestoreDc},
+    {kSelectObject, GdiCall::SelectObject},
+    {kSetTextAlign, GdiCall::SetTextAlign},
+    {kDibCreatePatternBrush, GdiCall::CreatePatternBrush},
+    {kDeleteObject, GdiCall::DeleteObject},
+    {kCreatePatternBrush, GdiCall::CreateUnusedObject},
+    {kSetBkColor, GdiCall::SetBackgroundColor},
+    {kSetTextColor, GdiCall::SetTextColor},
+    {kSetWindowOrg, GdiCall::SetWindowOrigin},
+    {kSetWindowExt, GdiCall::SetWindowExtent},
+    {kSetViewportOrg, GdiCall::SetViewportOrigin},
+    {kSetViewportExt, GdiCall::SetViewportExtent},
+    {kLineTo, GdiCall::LineTo},
+    {kMoveTo, GdiCall::MoveTo},
+    {kOffsetClipRgn, GdiCall::OffsetClip},
+    {kCreatePenIndirect, GdiCall::CreatePen},
+    {kCreateFontIndirect, GdiCall::CreateFont},
+    {kCreateBrushIndirect, GdiCall::CreateBrush},
+    {kPolygon, GdiCall::Polygon},
+    {kPolyline, GdiCall::Polyline},
+    {kScaleWindowExt, GdiCall::ScaleWindowExtent},
+    {kScaleViewportExt, GdiCall::ScaleViewportExtent},
+    {kExcludeClipRect, GdiCall::ExcludeClipRect},
+    {kIntersectClipRect, GdiCall::IntersectClipRect},
+    {kEllipse, GdiCall::Ellipse},
+    {kRectangle, GdiCall::Rectangle},
+    {kSetPixel, GdiCall::SetPixel},
+    {kPolyPolygon, GdiCall::PolyPolygon},
+    {kRoundRect, GdiCall::RoundRect},
+    {kCreateRegion, GdiCall::CreateUnusedObject},
+    {kArc, GdiCall::Arc},
+    {kPie, GdiCall::Pie},
+    {kChord, GdiCall::Chord},
+};
+// Every function a Windows metafile has lies below 0x1000.
+constexpr CallsByRecord<0x1000> kSharedCalls(kSharedRecords);
+
+// The records below are those only Windows files have, or whose layout is
+// theirs alone. Each group plays the records of its kind and says whether
+// the record was one.
+
+// The window's and the viewport's origin moved by an offset.
+bool playMappingRecord(ByteReader& fields, std::uint16_t function, DeviceContext& context) {
   switch (function) {
-    case kSaveDc:
-      context.save();
-      return;
-    case kRestoreDc:
-      context.restore(fields.i16());
-      return;
-    case kSetBkMode:
-      context.setBackgroundMode(fields.u16());
-      return;
-    case kSetMapMode:
-      mapping.setMode(fields.u16());
-      return;
-    case kSetRop2:
-      context.setRop2(fields.u16());
-      return;
-    case kSetPolyFillMode:
-      context.setPolyFillMode(fields.u16());
-      return;
-    case kSetTextAlign:
-      context.setTextAlign(fields.u16());
-      return;
-    case kSetBkColor:
-      context.setBackgroundColor(colorFromRef(fields.u32()));
-      return;
-    case kSetTextColor:
-      context.setTextColor(colorFromRef(fields.u32()));
-      return;
-    case kSetWindowOrg:
-      mapping.setWindowOrigin(pointYX(fields));
-      return;
-    case kSetWindowExt: {
-      const PointF extent = pointYX(fields);
-      mapping.setWindowExtent(extent.x, extent.y);
-      return;
-    }
-    case kSetViewportOrg:
-      mapping.setViewportOrigin(pointYX(fields));
-      return;
-    case kSetViewportExt: {
-      const PointF extent = pointYX(fields);
-      mapping.setViewportExtent(extent.x, extent.y);
-      return;
-    }
     case kOffsetWindowOrg: {
       const PointF offset = pointYX(fields);
-      mapping.offsetWindowOrigin(offset.x, offset.y);
-      return;
+      context.mapping().offsetWindowOrigin(offset.x, offset.y);
+      return true;
     }
     case kOffsetViewportOrg: {
       const PointF offset = pointYX(fields);
-      mapping.offsetViewportOrigin(offset.x, offset.y);
-      return;
+      context.mapping().offsetViewportOrigin(offset.x, offset.y);
+      return true;
     }
-    case kScaleWindowExt:
-    case kScaleViewportExt: {
-      const double yDenom = fields.i16();
-      const double yNum = fields.i16();
-      const double xDenom = fields.i16();
-      const double xNum = fields.i16();
-      if (function == kScaleWindowExt) {
-        mapping.scaleWindowExtent(xNum, xDenom, yNum, yDenom);
-      } else {
-        mapping.scaleViewportExtent(xNum, xDenom, yNum, yDenom);
-      }
-      return;
-    }
-    case kLineTo:
-      context.lineTo(pointYX(fields));
-      return;
-    case kMoveTo:
-      context.moveTo(pointYX(fields));
-      return;
-    case kPolyline:
-    case kPolygon: {
-      const std::vector<PointF> all = points(fields, fields.u16());
-      if (function == kPolygon) {
-        context.polygon(all);
-      } else {
-        context.polyline(all);
-      }
-      return;
-    }
-    case kPolyPolygon: {
-      const std::uint16_t figures = fields.u16();
-      std::vector<std::uint32_t> counts(figures);
-      if (figures * std::size_t{2} > fields.remaining()) return;
-      std::uint64_t total = 0;
-      for (std::uint32_t& count : counts) {
-        count = fields.u16();
-        total += count;
-      }
-      context.polyPoly(points(fields, total), counts, true);
-      return;
-    }
-    case kRectangle:
-      context.rectangle(boxReversed(fields));
-      return;
-    case kEllipse:
-      context.ellipse(boxReversed(fields));
-      return;
-    case kRoundRect: {
-      const double height = fields.i16();
-      const double width = fields.i16();
-      context.roundRect(boxReversed(fields), width, height);
-      return;
-    }
-    case kArc:
-    case kPie:
-    case kChord: {
-      const PointF end = pointYX(fields);
-      const PointF start = pointYX(fields);
-      const Box box = boxReversed(fields);
-      if (function == kArc) context.arc(box, start, end);
-      if (function == kPie) context.pie(box, start, end);
-      if (function == kChord) context.chord(box, start, end);
-      return;
-    }
-    case kSetPixel: {
-      const TColor color = colorFromRef(fields.u32());
-      context.setPixel(pointYX(fields), color);
-      return;
-    }
-    case kCreatePenIndirect: {
-      const std::uint16_t style = fields.u16();
-      const double width = fields.i16();
-      fields.skip(2);
-      context.objects().add(penFromRecord(style, width, colorFromRef(fields.u32()), false));
-      return;
-    }
-    case kCreateBrushIndirect: {
-      const std::uint16_t style = fields.u16();
-      const TColor color = colorFromRef(fields.u32());
-      context.objects().add(brushFromRecord(style, color, fields.u16()));
-      return;
-    }
-    case kCreateFontIndirect:
-      context.objects().add(fontFrom(fields));
-      return;
-    case kDibCreatePatternBrush: {
-      fields.skip(2);  // style: the bitmap is a DIB either way
-      const std::uint16_t usage = fields.u16();
-      LogicalBrush brush;
-      brush.style = LogicalBrush::Style::Pattern;
-      if (usage != kDibPaletteColors) {
-        if (const auto bitmap = context.images().readPacked(fields.take(fields.remaining())))
-          brush.pattern =
-              std::make_shared<const RgbaImage>(rgbaFromBitmap(*bitmap, AlphaUse::Opaque));
-      }
-      context.objects().add(brush);
-      return;
-    }
-    case kCreatePatternBrush:
-    case kCreatePalette:
-    case kCreateRegion:
-      // Objects that are not drawn with still take their slot, so that the
-      // slots after them keep their numbers.
-      context.objects().add(std::monostate{});
-      return;
-    case kSelectObject:
-      context.selectObject(fields.u16());
-      return;
-    case kDeleteObject:
-      context.objects().remove(fields.u16());
-      return;
-    case kIntersectClipRect:
-      context.intersectClipRect(boxReversed(fields));
-      return;
-    case kExcludeClipRect:
-      context.excludeClipRect(boxReversed(fields));
-      return;
-    case kOffsetClipRgn: {
-      const PointF offset = pointYX(fields);
-      context.offsetClip(offset.x, offset.y);
-      return;
-    }
-    case kTextOut:
-      textOut(fields, context);
-      return;
-    case kExtTextOut:
-      extTextOut(fields, context);
-      return;
-    case kPatBlt: {
-      BitmapOutput output;
-      output.rasterOperation = fields.u32();
-      output.destinationHeight = fields.i16();
-      output.destinationWidth = fields.i16();
-      output.destination = pointYX(fields);
-      context.bitmap(output);
-      return;
-    }
+    default:
+      return false;
+  }
+}
+
+bool playBitmapRecord(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
+                      DeviceContext& context) {
+  switch (function) {
+    case kPatBlt:
+      patBlt(fields, context);
+      return true;
     case kDibBitBlt:
     case kDibStretchBlt:
       dibBlit(fields, function, recordWords, context);
-      return;
+      return true;
     case kBitBlt:
     case kStretchBlt:
       oldBlit(fields, function, recordWords, context);
-      return;
+      return true;
     case kStretchDib:
       stretchDib(fields, context);
-      return;
+      return true;
     case kSetDibToDev:
       setDibToDevice(fields, context);
-      return;
+      return true;
     default:
-      return;  // not drawn: escapes, palettes, regions, ...
+      return false;
   }
+}
+
+bool playTextRecord(ByteReader& fields, std::uint16_t function, DeviceContext& context) {
+  switch (function) {
+    case kTextOut:
+      textOut(fields, context);
+      return true;
+    case kExtTextOut:
+      extTextOut(fields, context);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Records of no group are not drawn: escapes, palettes, regions, ...
+void play(ByteReader& fields, std::uint16_t function, std::uint64_t recordWords,
+          DeviceContext& context) {
+  WmfLayout layout(fields);
+  if (playGdiCall(kSharedCalls.find(function), layout, context)) return;
+  if (playMappingRecord(fields, function, context)) return;
+  if (playBitmapRecord(fields, function, recordWords, context)) return;
+  playTextRecord(fields, function, context);
 }
 
 // One record: its size in 16-bit words, its function, its parameters.

@@ -391,9 +391,11 @@ TEST(ManyRunTest, OneProgressLineOnATerminal) {
   TempFolder folder;
   const std::string out = folder.path("out");
   std::filesystem::create_directory(out);
-  std::vector<std::string> arguments = {"--scatter", "3", "-O", out, "--jobs", "2"};
-  // The large one takes long enough for the writing thread to show it.
-  arguments.push_back(folder.write("a.bmp", noiseFile(1500, 1000)));
+  // The large one's scatters take several of the line's tenths of a second,
+  // so the line is redrawn while one of them runs.
+  std::vector<std::string> arguments = {"-O", out, "--jobs", "2"};
+  for (int step = 0; step < 40; ++step) arguments.insert(arguments.begin(), {"--scatter", "3"});
+  arguments.push_back(folder.write("a.bmp", noiseFile(2000, 1500)));
   for (const char* name : {"b.bmp", "c.bmp"})
     arguments.push_back(folder.write(name, noiseFile(30, 20)));
   arguments.push_back(folder.write("short.bmp", {'B', 'M', 0, 0}));

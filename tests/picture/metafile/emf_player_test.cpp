@@ -22,15 +22,19 @@ enum : std::uint32_t {
   kSetWindowOrgEx = 10,
   kSetViewportExtEx = 11,
   kSetViewportOrgEx = 12,
+  kSetPixelV = 15,
   kSetMapMode = 17,
   kSetBkMode = 18,
   kSetPolyFillMode = 19,
   kSetTextAlign = 22,
   kSetTextColor = 24,
   kSetBkColor = 25,
+  kOffsetClipRgn = 26,
   kMoveToEx = 27,
   kExcludeClipRect = 29,
   kIntersectClipRect = 30,
+  kScaleViewportExtEx = 31,
+  kScaleWindowExtEx = 32,
   kSaveDc = 33,
   kRestoreDc = 34,
   kSetWorldTransform = 35,
@@ -170,6 +174,70 @@ TEST(EmfPlayerTest, FiguresLandWhereTheirRecordsSay) {
     EXPECT_EQ(strokes[0].style.color, clBlack);  // the default pen, one pixel wide
     EXPECT_EQ(strokes[0].style.width, 0);
   }
+}
+
+// Records store the call's parameters in the call's order: each lands where
+// the call puts it.
+TEST(EmfPlayerTest, ParametersInTheCallsOrderReachTheCall) {
+  // Anisotropic, 100 window units onto 100 viewport units.
+  const auto scaled = [](std::uint32_t type, std::initializer_list<std::int32_t> scale) {
+    return std::vector<Bytes>{value(kSetMapMode, 8),
+                              emfRecord(kSetWindowExtEx, Fields().i32s({100, 100})),
+                              emfRecord(kSetViewportExtEx, Fields().i32s({100, 100})),
+                              emfRecord(type, Fields().i32s(scale)), rectangle(10, 10, 20, 20)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Bytes> records;
+    // The first fill: its colour and its first two points.
+    TColor color;
+    PointF first;
+    PointF second;
+  };
+  const std::vector<Case> cases = {
+      {"set pixel: x, y, colour",
+       {emfRecord(kSetPixelV, Fields().i32s({3, 7}).u32(0x0000FF))},
+       0x0000FF,
+       {3, 7},
+       {4, 7}},
+      // The corners' ellipse is 20 wide, half the box, and 8 high: the top
+      // edge runs straight from a quarter of the box to three quarters.
+      {"round rectangle: left, top, right, bottom, corner width, corner height",
+       {emfRecord(kRoundRect, Fields().i32s({10, 20, 50, 60, 20, 8}))},
+       clWhite,
+       {20, 20},
+       {40, 20}},
+      // The viewport becomes 50 wide and 300 high.
+      {"viewport scale: x numerator, x denominator, y numerator, y denominator",
+       scaled(kScaleViewportExtEx, {1, 2, 3, 1}),
+       clWhite,
+       {5, 30},
+       {10, 30}},
+      // The window becomes 25 wide and 200 high.
+      {"window scale: the same order",
+       scaled(kScaleWindowExtEx, {1, 4, 2, 1}),
+       clWhite,
+       {40, 5},
+       {80, 5}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const auto fills = play(row.records).all<RecordingCanvas::Fill>();
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills[0].style.color, row.color);
+    ASSERT_GE(fills[0].path.points().size(), 2u);
+    EXPECT_EQ(fills[0].path.points()[0], row.first);
+    EXPECT_EQ(fills[0].path.points()[1], row.second);
+  }
+
+  // The clipping area moved by an offset: x, y.
+  const auto clips = play({box(kIntersectClipRect, 10, 20, 50, 60),
+                           emfRecord(kOffsetClipRgn, Fields().i32s({3, 5}))})
+                         .all<RecordingCanvas::Clip>();
+  ASSERT_EQ(clips.size(), 2u);
+  ASSERT_EQ(clips[1].steps.size(), 1u);
+  EXPECT_EQ(clips[1].steps[0].operation, ClipStep::Operation::Intersect);
+  expectBounds(clips[1].steps[0].area, 13, 25, 53, 65);
 }
 
 TEST(EmfPlayerTest, ArcsTurnCounterclockwiseUnlessToldOtherwise) {

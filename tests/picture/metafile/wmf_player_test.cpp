@@ -24,19 +24,30 @@ enum : std::uint16_t {
   kSetTextColor = 0x0209,
   kSetWindowOrg = 0x020B,
   kSetWindowExt = 0x020C,
+  kSetViewportOrg = 0x020D,
+  kSetViewportExt = 0x020E,
   kLineTo = 0x0213,
   kMoveTo = 0x0214,
+  kOffsetClipRgn = 0x0220,
   kCreatePenIndirect = 0x02FA,
   kCreateFontIndirect = 0x02FB,
   kCreateBrushIndirect = 0x02FC,
   kPolygon = 0x0324,
+  kScaleWindowExt = 0x0410,
+  kScaleViewportExt = 0x0412,
+  kExcludeClipRect = 0x0415,
+  kIntersectClipRect = 0x0416,
   kEllipse = 0x0418,
   kRectangle = 0x041B,
+  kSetPixel = 0x041F,
   kTextOut = 0x0521,
   kPolyPolygon = 0x0538,
+  kRoundRect = 0x061C,
   kEscape = 0x0626,
   kPatBlt = 0x061D,
   kArc = 0x0817,
+  kPie = 0x081A,
+  kChord = 0x0830,
   kDibBitBlt = 0x0940,
   kExtTextOut = 0x0A32,
   kDibStretchBlt = 0x0B41,
@@ -112,6 +123,89 @@ TEST(WmfPlayerTest, FiguresLeaveOutTheirRightAndBottomEdges) {
   EXPECT_EQ(verbsOf(fills[3].path), "MLLZMLLZ");
   EXPECT_EQ(verbsOf(strokes[5].path), "ML");
   expectBounds(strokes[5].path, 3.5, 7.5, 8.5, 9.5);
+}
+
+// Most records store the call's parameters last first: each lands where
+// the call puts it. The figures leave out their right and bottom edges.
+TEST(WmfPlayerTest, ParametersStoredLastFirstReachTheCallInItsOrder) {
+  // Anisotropic, 100 window units onto 100 viewport units.
+  const std::vector<Bytes> oneToOne = {wmfRecord(kSetMapMode, Fields().u16(8)),
+                                       wmfRecord(kSetWindowExt, Fields().i16s({100, 100})),
+                                       wmfRecord(kSetViewportExt, Fields().i16s({100, 100}))};
+  const auto scaled = [&](std::uint16_t function, std::initializer_list<std::int32_t> scale) {
+    std::vector<Bytes> records = oneToOne;
+    records.push_back(wmfRecord(function, Fields().i16s(scale)));
+    records.push_back(rectangle(10, 10, 20, 20));
+    return records;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Bytes> records;
+    // The first fill: its colour and its first points.
+    TColor color;
+    std::vector<PointF> leading;
+  };
+  const std::vector<Case> cases = {
+      {"set pixel: colour, y, x",
+       {wmfRecord(kSetPixel, Fields().u32(0x0000FF).i16s({7, 3}))},
+       0x0000FF,
+       {{3, 7}, {4, 7}}},
+      // The corners' ellipse is 20 wide, half the box, and 8 high: the top
+      // edge runs straight from a quarter of the box to three quarters.
+      {"round rectangle: corner height, corner width, bottom, right, top, left",
+       {wmfRecord(kRoundRect, Fields().i16s({8, 20, 60, 50, 20, 10}))},
+       clWhite,
+       {{10 + 0.25 * 39, 20}, {10 + 0.75 * 39, 20}}},
+      // From the box's centre to where the ray through the start meets the
+      // ellipse: (50, 40) lies at atan2(1, 41) from the centre in box units,
+      // so the arc starts at 10 + 39 (1 + cos a) / 2, 20 + 39 (1 + sin a) / 2.
+      {"pie: end's y and x, start's y and x, bottom, right, top, left",
+       {wmfRecord(kPie, Fields().i16s({20, 30, 40, 50, 60, 50, 20, 10}))},
+       clWhite,
+       {{29.5, 39.5}, {48.994, 39.975}}},
+      {"chord: the same parameters",
+       {wmfRecord(kChord, Fields().i16s({20, 30, 40, 50, 60, 50, 20, 10}))},
+       clWhite,
+       {{48.994, 39.975}}},
+      {"viewport origin: y, x",
+       {wmfRecord(kSetViewportOrg, Fields().i16s({7, 3})), rectangle(0, 0, 10, 10)},
+       clWhite,
+       {{3, 7}, {12, 7}}},
+      // The viewport becomes 50 wide and 300 high.
+      {"viewport scale: y denominator, y numerator, x denominator, x numerator",
+       scaled(kScaleViewportExt, {1, 3, 2, 1}),
+       clWhite,
+       {{5, 30}, {9, 30}}},
+      // The window becomes 25 wide and 200 high.
+      {"window scale: the same order",
+       scaled(kScaleWindowExt, {1, 2, 4, 1}),
+       clWhite,
+       {{40, 5}, {79, 5}}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const auto fills = play(row.records).all<RecordingCanvas::Fill>();
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills[0].style.color, row.color);
+    const std::vector<PointF>& points = fills[0].path.points();
+    ASSERT_GE(points.size(), row.leading.size());
+    for (std::size_t at = 0; at < row.leading.size(); ++at) {
+      EXPECT_NEAR(points[at].x, row.leading[at].x, 1e-3);
+      EXPECT_NEAR(points[at].y, row.leading[at].y, 1e-3);
+    }
+  }
+
+  // Clip rectangles: bottom, right, top, left, whole pixels; an offset: y, x.
+  const auto clips = play({wmfRecord(kIntersectClipRect, Fields().i16s({60, 50, 20, 10})),
+                           wmfRecord(kOffsetClipRgn, Fields().i16s({5, 3})),
+                           wmfRecord(kExcludeClipRect, Fields().i16s({40, 30, 30, 20}))})
+                         .all<RecordingCanvas::Clip>();
+  ASSERT_EQ(clips.size(), 3u);
+  ASSERT_EQ(clips[2].steps.size(), 2u);
+  EXPECT_EQ(clips[2].steps[0].operation, ClipStep::Operation::Intersect);
+  expectBounds(clips[2].steps[0].area, 13, 25, 53, 65);
+  EXPECT_EQ(clips[2].steps[1].operation, ClipStep::Operation::Exclude);
+  expectBounds(clips[2].steps[1].area, 20, 30, 30, 40);
 }
 
 TEST(WmfPlayerTest, ObjectsTakeTheLowestFreeSlot) {
