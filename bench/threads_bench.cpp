@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "bench/pictures.h"
 #include "effects/effect_threads.h"
@@ -29,14 +29,15 @@ const TPicture& pictureFor(Effect effect, int width, int height) {
   const bool fourColors = effect == Effect::Lines;
   auto& picture = made[{fourColors, width, height}];
   if (picture.empty()) {
-    picture = TPicture(fourColors ? fourColorPicture(width, height)
-                                  : noisePicture(width, height, 24));
+    picture =
+        TPicture(fourColors ? fourColorPicture(width, height) : noisePicture(width, height, 24));
   }
   return picture;
 }
 
 void onThreads(benchmark::State& state, Effect effect, int width, int height) {
-  const int threads = state.range(0) == 0 ? availableProcessors() : static_cast<int>(state.range(0));
+  const int threads =
+      state.range(0) == 0 ? availableProcessors() : static_cast<int>(state.range(0));
   const TPicture& original = pictureFor(effect, width, height);
   Session session(std::make_unique<ClockRandomSource>(1));
   session.setThreads({.threads = threads});
