@@ -4,7 +4,9 @@ dapplix-batch runs scatter, lines and the frame with --jobs N under
 `taskset` to the first N processors; GraphicsMagick's and ImageMagick's
 `-spread 1` run on the same processors with their thread limit set to N.
 The commands of one row run in turn (A B C A B C ...), so that all meet the
-same machine state; each figure is the median of the rounds.
+same machine state; each figure is the median of the rounds (five times as
+many at 4000 x 3000, where a run's own reading and writing of the files is
+most of its time and varies most).
 """
 
 import argparse
@@ -73,7 +75,11 @@ def main() -> None:
     counts = [count for count in (1, 2, 4) if count < len(allowed)] + [len(allowed)]
     sizes = [(4000, 3000)] + ([(20000, 15000)] if args.large else [])
 
-    with tempfile.TemporaryDirectory() as folder_name:
+    # In memory where the system has room: a 20000 x 15000 picture is 900 MB,
+    # and writing back a disk's pages of one run's output slows the next.
+    memory = Path("/dev/shm")
+    in_memory = memory.is_dir() and os.statvfs(memory).f_bavail * os.statvfs(memory).f_frsize > (8 << 30)
+    with tempfile.TemporaryDirectory(dir=memory if in_memory else None) as folder_name:
         folder = Path(folder_name)
         (folder / "policy.xml").write_text(PERMISSIVE_POLICY)
         print(f"{'picture':12} {'cores':>5} {'scatter':>8} {'lines':>8} {'frame':>8}"
@@ -83,25 +89,28 @@ def main() -> None:
             levels = folder / "levels.bmp"
             write_picture(noise, width, height, levels=False)
             write_picture(levels, width, height, levels=True)
-            out = folder / "out.bmp"
+            # Each command replaces only its own earlier output, so that none
+            # pays for dropping another's freshly written pages.
+            out = {name: folder / f"{name}.bmp" for name in ("scatter", "lines", "frame", "gm", "im")}
             for count in counts:
                 processors = ",".join(str(processor) for processor in allowed[:count])
-                jobs = ["--jobs", str(count), "--seed", "1", "-o", str(out)]
+                jobs = ["--jobs", str(count), "--seed", "1", "-o"]
                 commands = {
-                    "scatter": ([args.batch, str(noise), "--scatter", "3"] + jobs, {}),
-                    "lines": ([args.batch, str(levels), "--lines", "5"] + jobs, {}),
-                    "frame": ([args.batch, str(noise), "--frame", "3"] + jobs, {}),
+                    "scatter": ([args.batch, str(noise), "--scatter", "3"] + jobs + [str(out["scatter"])], {}),
+                    "lines": ([args.batch, str(levels), "--lines", "5"] + jobs + [str(out["lines"])], {}),
+                    "frame": ([args.batch, str(noise), "--frame", "3"] + jobs + [str(out["frame"])], {}),
                     "gm": (["gm", "convert", "-limit", "threads", str(count), str(noise),
-                            "-spread", "1", str(out)], {"OMP_NUM_THREADS": str(count)}),
+                            "-spread", "1", str(out["gm"])], {"OMP_NUM_THREADS": str(count)}),
                     "im": (["/usr/bin/convert", "-limit", "thread", str(count), str(noise),
-                            "-spread", "1", str(out)],
+                            "-spread", "1", str(out["im"])],
                            {"MAGICK_CONFIGURE_PATH": str(folder),
                             "OMP_NUM_THREADS": str(count)}),
                 }
                 times = {name: [] for name in commands}
                 for name, (command, environment) in commands.items():
                     run_seconds(command, processors, environment)  # the page cache, warm
-                for _ in range(args.rounds):
+                rounds = args.rounds * (5 if width * height < 50_000_000 else 1)
+                for _ in range(rounds):
                     for name, (command, environment) in commands.items():
                         times[name].append(run_seconds(command, processors, environment))
                 medians = {name: statistics.median(values) for name, values in times.items()}
