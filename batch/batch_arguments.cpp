@@ -384,7 +384,6 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     throw UsageError(render ? "no output file (-o OUTPUT)"
                             : "no output file (-o OUTPUT), folder (-O FOLDER) or --in-place");
   }
-  if (jobs) throw UsageError("--jobs is for several pictures (-O FOLDER, or --in-place alone)");
   const bool inputIsStandardInput = standardInput;
   const bool outputIsStandardOutput = *output == "-";
   if (!inputIsStandardInput && !outputIsStandardOutput) {
@@ -395,6 +394,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
   }
   checkEveryColorIsUsed(run.steps);
   run.input = inputs[0];
+  run.threads = jobs;
   run.inputIsStandardInput = inputIsStandardInput;
   run.output = *output;
   run.outputIsStandardOutput = outputIsStandardOutput;

@@ -23,6 +23,9 @@ struct RunRequest {
   std::string output;
   bool outputIsStandardOutput = false;  // "-o -"
   std::optional<std::uint64_t> seed;
+  // The threads each effect may run on: --jobs, or the processors the run
+  // may use.
+  std::optional<unsigned> threads;
 };
 // --jobs takes at most this many; more threads than pictures never run.
 inline constexpr unsigned kMaxJobs = 256;
@@ -35,8 +38,9 @@ struct ManyRunRequest {
   std::vector<StepCall> steps;
   std::optional<std::string> folder;
   std::optional<std::uint64_t> seed;
-  std::optional<unsigned> jobs;  // pictures run at once; the machine's cores when not given
-  bool inPlace = false;          // an output may be its own input, written over it
+  std::optional<unsigned>
+      jobs;              // pictures run at once; the processors the run may use when not given
+  bool inPlace = false;  // an output may be its own input, written over it
 };
 // One line per file; "-" is standard input.
 struct InfoRequest {

@@ -8,6 +8,7 @@
 
 #include "batch/redraw_pace.h"
 #include "batch/shown_text.h"
+#include "effects/effect_threads.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "session/session.h"
@@ -79,6 +80,8 @@ PictureOutcome runPicture(const RunRequest& request, StepProgress* progress) {
                                  : std::make_unique<ClockRandomSource>(),
                     read);
     session.gauge().setSink(progress);
+    session.setThreads({.threads = static_cast<int>(request.threads.value_or(
+                            static_cast<unsigned>(availableProcessors())))});
     if (request.inputIsStandardInput) {
       session.loadStream(STDIN_FILENO);
     } else {

@@ -15,6 +15,7 @@
 #include "batch/batch_run.h"
 #include "batch/redraw_pace.h"
 #include "batch/shown_text.h"
+#include "effects/effect_threads.h"
 #include "picture/messages.h"
 #include "picture/pixel_rows.h"
 
@@ -214,14 +215,21 @@ RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position) {
   run.steps = request.steps;
   run.output = request.folder ? (std::filesystem::path(*request.folder) / name).string() : input;
   if (request.seed) run.seed = pictureSeed(*request.seed, name);
+  run.threads = effectThreads(request);
   return run;
 }
 
 unsigned workerCount(const ManyRunRequest& request) {
   // --jobs 0 is refused on the command line; a caller that passes it still
   // gets one worker, or nothing would take the pictures.
-  const unsigned wanted = std::max(1u, request.jobs.value_or(std::thread::hardware_concurrency()));
+  const unsigned wanted =
+      std::max(1u, request.jobs.value_or(static_cast<unsigned>(availableProcessors())));
   return static_cast<unsigned>(std::min<std::size_t>(wanted, request.inputs.size()));
+}
+
+unsigned effectThreads(const ManyRunRequest& request) {
+  return std::max(
+      1u, static_cast<unsigned>(availableProcessors()) / std::max(1u, workerCount(request)));
 }
 
 bool runMany(const ManyRunRequest& request, std::ostream& errors, bool errorsIsTerminal) {

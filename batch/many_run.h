@@ -16,12 +16,18 @@ std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name);
 
 // The picture at `position` as a run of its own: written into the folder
 // under its input's file name, or over its input where there is no folder,
-// with its own seed.
+// with its own seed and its share of the threads.
 RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position);
 
-// How many pictures run at once: --jobs, or else the machine's cores, at
-// least one, and never more than there are pictures.
+// How many pictures run at once: --jobs, or else the processors the run may
+// use, at least one, and never more than there are pictures.
 unsigned workerCount(const ManyRunRequest& request);
+
+// How many threads each picture's effects may run on: the processors the
+// run may use shared among the workers (or among --jobs, as given), at
+// least one, so that pictures run side by side never ask for more threads
+// than there are processors.
+unsigned effectThreads(const ManyRunRequest& request);
 
 // Runs every picture, each on a session of its own, several at once. A
 // picture that fails is reported on `errors` as "INPUT: message" while the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "effects/effect_threads.h"
 #include "effects/gauge.h"
 #include "effects/random_source.h"
 #include "picture/picture.h"
@@ -26,13 +27,14 @@ class EditedPicture {
 };
 
 // What every effect works on: the picture (shown, edited, with its
-// snapshot), the random source, the gauge, and the desktop's colours that
-// system-colour references draw as.
+// snapshot), the random source, the gauge, the desktop's colours that
+// system-colour references draw as, and the threads it may use.
 struct EffectTarget {
   EditedPicture& picture;
   RandomSource& random;
   Gauge& gauge;
   const SystemColors& systemColors;
+  EffectThreads& threads;
 };
 
 // The steps that all effects share. A failure anywhere ends the effect at
@@ -46,6 +48,13 @@ class EffectRun {
   void reseed() { m_target.random.reseed(); }
   RandomSource& random() { return m_target.random; }
   const SystemColors& systemColors() const { return m_target.systemColors; }
+  const ThreadUse& threads() const { return m_target.threads.use(); }
+  // The threads for work like a scan of `positions` positions, or null
+  // where that keeps to the calling thread.
+  ParallelRun* threadsForWork(std::int64_t positions) {
+    const int count = threads().threadsFor(positions);
+    return count > 1 ? &m_target.threads.pool(count) : nullptr;
+  }
 
   // The scan size is the working view's, which is the picture's size, or the
   // last size when the slot is empty.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // Ending strokes early. A stroke moves only up and left, so from (x, y) every
@@ -33,8 +36,10 @@ namespace {
 // at most H times: keeping them costs about one more read of the picture.
 class TargetCorner {
  public:
+  // Reads the columns in parts of kCornerColumns, on several threads where
+  // `parts` has them.
   template <class Access>
-  TargetCorner(const Access& pixels, TColor target);
+  TargetCorner(const Access& pixels, TColor target, const ForEachPart& parts);
 
   // Whether every pixel in columns 0 ... x and rows 0 ... y has c; (x, y)
   // must lie inside.
@@ -44,26 +49,42 @@ class TargetCorner {
   template <class Access>
   void wrote(const Access& pixels, int x, int y);
 
+  // How many pixels from the top of column x are known to have c.
+  int run(int x) const { return m_run[x]; }
+  // How many of the first columns the corner covers at row y.
+  int coveredAt(int y) const {
+    return static_cast<int>(std::partition_point(m_corner.begin(), m_corner.end(),
+                                                 [y](int corner) { return corner > y; }) -
+                            m_corner.begin());
+  }
+
  private:
+  static constexpr int kCornerColumns = 256;
+
   TColor m_target;
   std::vector<int> m_run;
   std::vector<int> m_corner;
 };
 
 template <class Access>
-TargetCorner::TargetCorner(const Access& pixels, TColor target)
+TargetCorner::TargetCorner(const Access& pixels, TColor target, const ForEachPart& parts)
     : m_target(target), m_run(pixels.width(), 0), m_corner(pixels.width(), 0) {
   // Row by row, in the order the pixels lie in memory, while some run goes on.
-  bool goesOn = true;
-  for (int y = 0; y < pixels.height() && goesOn; ++y) {
-    goesOn = false;
-    for (int x = 0; x < pixels.width(); ++x) {
-      if (m_run[x] == y && pixels.read(x, y) == target) {
-        m_run[x] = y + 1;
-        goesOn = true;
+  const int width = pixels.width();
+  parts((width + kCornerColumns - 1) / kCornerColumns, [&](std::size_t part) {
+    const int first = static_cast<int>(part) * kCornerColumns;
+    const int end = std::min(width, first + kCornerColumns);
+    bool goesOn = true;
+    for (int y = 0; y < pixels.height() && goesOn; ++y) {
+      goesOn = false;
+      for (int x = first; x < end; ++x) {
+        if (m_run[x] == y && pixels.read(x, y) == target) {
+          m_run[x] = y + 1;
+          goesOn = true;
+        }
       }
     }
-  }
+  });
   int least = pixels.height();
   for (int x = 0; x < pixels.width(); ++x) m_corner[x] = least = std::min(least, m_run[x]);
 }
@@ -105,8 +126,8 @@ class StepDraws {
 
 // Draws the stroke from (x, y), stopping where nothing it could still draw
 // can change.
-template <class Access>
-void drawStroke(Access& pixels, TargetCorner& corner, StepDraws& draws, TColor target, int x, int y,
+template <class Access, class Draws>
+void drawStroke(Access& pixels, TargetCorner& corner, Draws& draws, TColor target, int x, int y,
                 std::int32_t length) {
   for (std::int32_t remaining = length; remaining > 0; --remaining) {
     if (corner.covers(x, y)) return;
@@ -131,27 +152,61 @@ void drawStroke(Access& pixels, TargetCorner& corner, StepDraws& draws, TColor t
 // the corner only grows they stay so.
 class StartPositions {
  public:
+  // Looks through the rows in parts of 512, each a line of memory of every
+  // column's bits, on several threads where `parts` has them.
   template <class Access>
-  StartPositions(const Access& pixels, TColor target, const TargetCorner& corner)
-      : m_wordsPerColumn((static_cast<std::size_t>(pixels.height()) + 63) / 64),
-        m_bits(m_wordsPerColumn * static_cast<std::size_t>(pixels.width())) {
+  StartPositions(const Access& pixels, TColor target, const TargetCorner& corner,
+                 const ForEachPart& parts)
+      : m_wordsPerColumn((static_cast<std::size_t>(pixels.height()) + kPartRows - 1) / kPartRows *
+                         kWordsAPart),
+        m_storage(m_wordsPerColumn * static_cast<std::size_t>(pixels.width()) + kWordsAPart) {
+    m_bits = m_storage.data();
+    while (reinterpret_cast<std::uintptr_t>(m_bits) % 64 != 0) ++m_bits;
     // Row 0 and column 0 are never scan positions. The columns the corner
     // covers at row y are the first ones, fewer from row to row.
-    int covered = pixels.width();
-    for (int y = 1; y < pixels.height(); ++y) {
-      while (covered > 0 && !corner.covers(covered - 1, y)) --covered;
-      const std::size_t word = static_cast<std::size_t>(y) / 64;
-      const std::uint64_t bit = std::uint64_t{1} << (y % 64);
-      pixels.readRow(y, std::max(1, covered), [&](int x, TColor color) {
-        if (color == target) m_bits[m_wordsPerColumn * static_cast<std::size_t>(x) + word] |= bit;
-      });
+    parts(m_wordsPerColumn / kWordsAPart, [&](std::size_t part) {
+      const int first = std::max(1, static_cast<int>(part) * kPartRows);
+      const int end = std::min(pixels.height(), static_cast<int>(part + 1) * kPartRows);
+      int covered = first < end ? corner.coveredAt(first) : 0;
+      for (int y = first; y < end; ++y) {
+        while (covered > 0 && !corner.covers(covered - 1, y)) --covered;
+        const std::size_t word = static_cast<std::size_t>(y) / 64;
+        const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+        pixels.readRow(y, std::max(1, covered), [&](int x, TColor color) {
+          if (color == target) m_bits[m_wordsPerColumn * static_cast<std::size_t>(x) + word] |= bit;
+        });
+      }
+    });
+  }
+
+  // How many start positions column x has.
+  int countInColumn(int x) const {
+    const std::uint64_t* words = m_bits + m_wordsPerColumn * static_cast<std::size_t>(x);
+    int count = 0;
+    for (std::size_t word = 0; word < m_wordsPerColumn; ++word) count += std::popcount(words[word]);
+    return count;
+  }
+  // Calls visit(y) for each start position of column x in rows
+  // firstY ... endY - 1, top first.
+  template <class Visit>
+  void forEachInRows(int x, int firstY, int endY, Visit&& visit) const {
+    const std::uint64_t* words = m_bits + m_wordsPerColumn * static_cast<std::size_t>(x);
+    for (std::size_t word = static_cast<std::size_t>(firstY) / 64;
+         word < m_wordsPerColumn && static_cast<int>(word * 64) < endY; ++word) {
+      std::uint64_t bits = words[word];
+      if (static_cast<int>(word * 64) < firstY) bits &= ~std::uint64_t{0} << (firstY % 64);
+      for (; bits != 0; bits &= bits - 1) {
+        const int y = static_cast<int>(word * 64) + std::countr_zero(bits);
+        if (y >= endY) return;
+        visit(y);
+      }
     }
   }
 
   // Calls visit(y) for each start position of column x, rows top first.
   template <class Visit>
   void forEachInColumn(int x, Visit&& visit) const {
-    const std::uint64_t* words = m_bits.data() + m_wordsPerColumn * static_cast<std::size_t>(x);
+    const std::uint64_t* words = m_bits + m_wordsPerColumn * static_cast<std::size_t>(x);
     for (std::size_t word = 0; word < m_wordsPerColumn; ++word) {
       for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
         visit(static_cast<int>(word * 64) + std::countr_zero(bits));
@@ -160,22 +215,216 @@ class StartPositions {
   }
 
  private:
+  // A part's words of one column fill one line of memory, so that no two
+  // threads write into the same line.
+  static constexpr std::size_t kWordsAPart = 8;
+  static constexpr int kPartRows = 64 * kWordsAPart;
+
   std::size_t m_wordsPerColumn;
-  std::vector<std::uint64_t> m_bits;
+  std::vector<std::uint64_t> m_storage;
+  std::uint64_t* m_bits;  // in m_storage, at a line's start
 };
+
+// On several threads. A stroke's draws depend on the stroke alone where it
+// can neither leave the picture nor meet the corner: then it takes all 2 L.
+// Column 0 is written only by strokes from columns 1 ... L, so once those
+// are drawn, it keeps its run of c from the top, and the corner never
+// reaches lower than that run: in general, once the strokes of columns up
+// to x are drawn, column x - L is drawn on no more, and the corner never
+// covers a row at or below the shortest run of the columns up to x - L
+// (below B, say, taken while the rows above B are as they end up). A
+// stroke of a later column starting at row B + L or lower thus never meets
+// the corner, stays inside and draws only at rows B and lower, which no
+// stroke that may meet the corner looks at. So one thread draws, column by
+// column, the strokes that may meet the corner or leave: the first L
+// columns whole, and of every later column those above B + L, counting
+// each column's draws; the strokes below, whose draws are then known, are
+// drawn on all threads in bands of columns. A band's strokes draw up to L
+// columns into the band on its left, so every other band runs at once, and
+// then the rest: every stroke writes the same colour, and a pixel written
+// once or many times ends the same, so the order of the strokes does not
+// matter where none of them looks at the picture.
+constexpr std::int32_t kMaxThreadLength = 256;
+constexpr int kThreadBandColumns = 256;
+
+// A reader's draws handed out one by one, read a buffer at a time.
+class ReadDraws {
+ public:
+  explicit ReadDraws(DrawsAhead::Reader& reader) : m_reader(reader) {}
+
+  void moveTo(std::int64_t first) {
+    if (m_placed && first >= m_bufferFirst && first <= m_bufferFirst + m_filled) {
+      m_next = static_cast<int>(first - m_bufferFirst);
+      return;
+    }
+    m_reader.moveTo(first);
+    m_placed = true;
+    m_bufferFirst = first;
+    m_filled = 0;
+    m_next = 0;
+  }
+  std::int32_t next() {
+    if (m_next == m_filled) {
+      m_reader.read(m_draws);
+      m_bufferFirst += m_filled;
+      m_filled = static_cast<int>(m_draws.size());
+      m_next = 0;
+    }
+    return m_draws[m_next++];
+  }
+  // The draw that next() gives next.
+  std::int64_t position() const { return m_bufferFirst + m_next; }
+
+ private:
+  DrawsAhead::Reader& m_reader;
+  std::array<std::int32_t, 256> m_draws;
+  bool m_placed = false;           // whether the reader stands at m_bufferFirst + m_filled
+  std::int64_t m_bufferFirst = 0;  // the draw m_draws begins with
+  int m_filled = 0;
+  int m_next = 0;
+};
+
+// A stroke that neither leaves the picture nor meets the corner.
+template <class Access>
+void drawWholeStroke(Access& pixels, ReadDraws& draws, TColor target, int x, int y,
+                     std::int32_t length) {
+  for (std::int32_t remaining = length; remaining > 0; --remaining) {
+    y += draws.next() - 1;
+    x += draws.next() - 1;
+    pixels.write(x, y, target);
+  }
+}
+
+// Returns false, having drawn nothing, where the source cannot read ahead:
+// the strokes are then left to one thread.
+template <class Access>
+bool drawStrokesOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel,
+                          const ByteCopy& copy, TargetCorner& corner, const StartPositions& starts,
+                          TColor target, std::int32_t length) {
+  const int width = pixels.width();
+  const int height = pixels.height();
+  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
+    parallel.forEachPart(count, part);
+  };
+  // No more draws than 2 L for each start position.
+  std::vector<int> counts(static_cast<std::size_t>(width));
+  parts(static_cast<std::size_t>(width),
+        [&](std::size_t x) { counts[x] = x == 0 ? 0 : starts.countInColumn(static_cast<int>(x)); });
+  std::int64_t startCount = 0;
+  for (const int count : counts) startCount += count;
+  const std::unique_ptr<DrawsAhead> ahead =
+      run.random().drawsAhead(2, 2 * length * startCount, parts);
+  if (ahead == nullptr) return false;
+  if (startCount > 0 || (pixels.contains(1, 1) && corner.covers(1, 1))) {
+    pixels.prepareWrites(&copy);
+  }
+
+  // The strokes that may meet the corner or leave, on this thread; where the
+  // others of each column start, and their draws.
+  std::vector<int> lowerRows(static_cast<std::size_t>(width), height);
+  std::vector<std::int64_t> lowerDraws(static_cast<std::size_t>(width), 0);
+  const std::unique_ptr<DrawsAhead::Reader> reader = ahead->reader();
+  ReadDraws draws(*reader);
+  std::int64_t drawn = 0;  // the draws of the columns so far
+  int bound = height;      // B
+  std::int64_t ticked = 0;
+  for (int x = 1; x < width; ++x) {
+    const int endRow =
+        x <= length
+            ? height
+            : static_cast<int>(std::min<std::int64_t>(height, std::int64_t{bound} + length));
+    draws.moveTo(drawn);
+    int drawnHere = 0;
+    starts.forEachInRows(x, 1, endRow, [&](int y) {
+      ++drawnHere;
+      drawStroke(pixels, corner, draws, target, x, y, length);
+    });
+    lowerRows[x] = endRow;
+    lowerDraws[x] = draws.position();
+    drawn = draws.position() + 2 * std::int64_t{length} * (counts[x] - drawnHere);
+    if (x >= length) bound = std::min(bound, corner.run(x - length));
+    run.tickMany(endRow - 1);
+    ticked += endRow - 1;
+  }
+
+  // The strokes below, every other band at a time.
+  const int bandColumns =
+      std::max((length + 8 + 7) / 8 * 8,
+               run.threads().bandColumns > 0 ? run.threads().bandColumns : kThreadBandColumns);
+  const int bandCount = (width + bandColumns - 1) / bandColumns;
+  std::atomic<std::int64_t> visited = 0;
+  std::int64_t shown = 0;
+  const auto stepGauge = [&] {
+    const std::int64_t now = visited.load(std::memory_order_relaxed);
+    run.tickMany(now - shown);
+    shown = now;
+  };
+  for (int parity = 0; parity < 2; ++parity) {
+    std::atomic<int> nextBand = parity;
+    parallel.run(
+        [&](int worker) {
+          // The calling thread has its reader already, so that the bands
+          // are drawn even where no other thread finds memory for one.
+          std::unique_ptr<DrawsAhead::Reader> ownReader;
+          if (worker != 0) {
+            try {
+              ownReader = ahead->reader();
+            } catch (const std::bad_alloc&) {
+              return;
+            }
+          }
+          ReadDraws bandDraws(worker == 0 ? *reader : *ownReader);
+          for (int band; (band = nextBand.fetch_add(2)) < bandCount;) {
+            const int firstX = std::max(1, band * bandColumns);
+            const int endX = std::min(width, (band + 1) * bandColumns);
+            for (int x = firstX; x < endX; ++x) {
+              bandDraws.moveTo(lowerDraws[x]);
+              starts.forEachInRows(x, lowerRows[x], height, [&](int y) {
+                drawWholeStroke(pixels, bandDraws, target, x, y, length);
+              });
+              visited.fetch_add(height - lowerRows[x], std::memory_order_relaxed);
+              if (worker == 0) stepGauge();
+            }
+          }
+        },
+        stepGauge);
+  }
+  stepGauge();
+  // The draws come from the source 256 at a time, as one is needed.
+  ahead->take((drawn + 255) / 256 * 256);
+  run.tickMany(std::int64_t{width} * height - ticked - shown);
+  return true;
+}
 
 // Takes the pixels by value so their fields stay in registers.
 template <class Access>
 void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int width,
           int height) {
-  TargetCorner corner(pixels, target);
-  const StartPositions starts(pixels, target, corner);
+  ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height);
+  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
+    if (parallel) {
+      parallel->forEachPart(count, part);
+    } else {
+      for (std::size_t at = 0; at < count; ++at) part(at);
+    }
+  };
+  const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    copyInParts(*parallel, to, from, bytes);
+  };
+  TargetCorner corner(pixels, target, parts);
+  const StartPositions starts(pixels, target, corner, parts);
+  if (parallel && length <= kMaxThreadLength && width == pixels.width() &&
+      height == pixels.height() &&
+      drawStrokesOnThreads(pixels, run, *parallel, copy, corner, starts, target, length)) {
+    return;
+  }
   StepDraws draws(run.random());
   // From column 1 or more and row 1 or more, a stroke's first step lands
   // inside, so every stroke writes, even one that ends before it: the bitmap
   // then takes rows of its own and forgets the file it was read from, as at
   // any first write. Where the corner covers (1, 1), a stroke starts there.
-  if (pixels.contains(1, 1) && corner.covers(1, 1)) pixels.prepareWrites();
+  const ByteCopy* rowCopy = parallel ? &copy : nullptr;
+  if (pixels.contains(1, 1) && corner.covers(1, 1)) pixels.prepareWrites(rowCopy);
   // Column W and row H lie outside and read as no colour, never c: no
   // stroke starts there, and only their ticks are taken.
   std::int64_t ticked = 0;
@@ -185,7 +434,7 @@ void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int
       if (y > height) return;
       run.tickMany(columnStart + y - ticked);
       ticked = columnStart + y;
-      pixels.prepareWrites();
+      pixels.prepareWrites(rowCopy);
       drawStroke(pixels, corner, draws, target, x, y, length);
     });
   }

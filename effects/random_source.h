@@ -1,8 +1,40 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
+
+// Runs part(0) ... part(count - 1), each once, maybe several at the same
+// time on other threads; returns when all have run.
+using ForEachPart =
+    std::function<void(std::size_t count, const std::function<void(std::size_t part)>& part)>;
+
+// The draws a source would give next for one range, read ahead of it: any
+// stretch of them from its first index, on several threads at once, so that
+// the parts of an effect each draw their own stretch and the whole gives
+// the draws of one pass.
+class DrawsAhead {
+ public:
+  // Reads the draws in order from where it was put; one thread at a time.
+  class Reader {
+   public:
+    virtual ~Reader() = default;
+    // Puts the reader at draw `first` (0 is the source's next draw).
+    virtual void moveTo(std::int64_t first) = 0;
+    // The next out.size() draws.
+    virtual void read(std::span<std::int32_t> out) = 0;
+  };
+
+  virtual ~DrawsAhead() = default;
+  virtual std::unique_ptr<Reader> reader() const = 0;
+  // Moves the source on past the first `count` draws, as drawing them one
+  // by one would; the source draws nothing else meanwhile.
+  virtual void take(std::int64_t count) = 0;
+};
 
 // The program's one random generator, as the effects see it. draw(N) is spread
 // evenly over 0 ... N-1 for N >= 1, and draw(0) is 0. A negative N stands for
@@ -20,6 +52,15 @@ class RandomSource {
     std::int32_t value;
     drawMany(range, {&value, 1});
     return value;
+  }
+
+  // The next `count` draws of `range`, to be read ahead (at most `count` of
+  // them, the source drawing nothing until take()), or null where this
+  // source can only draw them one after another. `parts` may run the work
+  // of finding them on several threads.
+  virtual std::unique_ptr<DrawsAhead> drawsAhead(std::int32_t /*range*/, std::int64_t /*count*/,
+                                                 const ForEachPart& /*parts*/) {
+    return nullptr;
   }
 };
 
@@ -71,18 +112,29 @@ class ClockRandomSource final : public RandomSource {
 
   void reseed() override;
   void drawMany(std::int32_t range, std::span<std::int32_t> out) override;
+  // Reads ahead by jumping each stream to the word a stretch starts at (see
+  // random_source.cpp); a range whose mapping draws words again first finds
+  // those words among the next ones.
+  std::unique_ptr<DrawsAhead> drawsAhead(std::int32_t range, std::int64_t count,
+                                         const ForEachPart& parts) override;
 
   // Sets the state directly, as a reseed from this clock reading would.
   void seed(std::uint64_t seed);
 
+  // The streams' four words each, as they stand before a step of all of them.
+  struct LaneState {
+    alignas(64) std::uint32_t words[4][kLanes];
+  };
+
  private:
+  friend class ClockDrawsAhead;
   static constexpr int kBufferedWords = 64 * kLanes;
 
   void refill();
 
   std::optional<std::uint64_t> m_fixedSeed;
   std::uint64_t m_reseeds = 0;
-  alignas(64) std::uint32_t m_state[4][kLanes] = {};
+  LaneState m_state = {};
   alignas(64) std::uint32_t m_words[kBufferedWords] = {};
   int m_nextWord = kBufferedWords;
 };

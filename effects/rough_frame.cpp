@@ -1,10 +1,134 @@
 #include "effects/rough_frame.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
 
 namespace {
 
 constexpr int kWalkSteps = 10;
+
+// The start points of the four passes, in order, for walk `index`.
+struct StartPoint {
+  std::int32_t x;
+  std::int32_t y;
+};
+StartPoint startPoint(std::int64_t index, int width, int height) {
+  // Row H and column W lie just outside, so the bottom and right walks start
+  // outside, while the top and left ones start on the picture's own edge; the
+  // corner (0, 0) starts none.
+  if (index < width) return {static_cast<std::int32_t>(index + 1), 0};
+  index -= width;
+  if (index < width) return {static_cast<std::int32_t>(index + 1), height};
+  index -= width;
+  if (index < height) return {width, static_cast<std::int32_t>(index + 1)};
+  return {0, static_cast<std::int32_t>(index - height + 1)};
+}
+
+// The dots of the walk from `start` with `draws` (the first moves the row,
+// the second the column), each handed to dot(x, y); the start point itself
+// gets no dot.
+template <class Dot>
+void walkFrom(StartPoint start, std::int32_t half, const std::int32_t* draws, Dot&& dot) {
+  std::int32_t x = start.x, y = start.y;
+  for (int step = 0; step < kWalkSteps; ++step) {
+    y = wrappingAdd(y, wrappingSub(draws[2 * step], half));
+    x = wrappingAdd(x, wrappingSub(draws[2 * step + 1], half));
+    dot(x, y);
+  }
+}
+
+// On several threads, for ranges whose walks stay near their start: each
+// pass in chunks of start points, every other chunk at once and then the
+// rest, so that no two walks that run at the same time reach the same
+// pixel. All dots have the same colour, and a pixel written once or many
+// times ends the same, so the order of the walks does not matter.
+constexpr std::int32_t kMaxThreadRange = 65;
+// The frame's walks and the copy of the rows its first dot makes cost about
+// as much as a twelfth of a scan of the picture (measured as ThreadUse's
+// sizes are): its threads pay from a picture twelve times as large.
+constexpr std::int64_t kFrameWorkShare = 12;
+
+// Returns false, having drawn nothing, where the source cannot read ahead.
+template <class Access>
+bool drawWalksOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel, const ByteCopy& copy,
+                        TColor dotColor, std::int32_t range, int width, int height) {
+  const std::int32_t half = range / 2;
+  const std::int64_t walks = 2 * (std::int64_t{width} + height);
+  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
+    parallel.forEachPart(count, part);
+  };
+  const std::unique_ptr<DrawsAhead> ahead =
+      run.random().drawsAhead(range, 2 * kWalkSteps * walks, parts);
+  if (ahead == nullptr) return false;
+  const std::unique_ptr<DrawsAhead::Reader> reader = ahead->reader();
+  std::array<std::int32_t, 2 * kWalkSteps> draws;
+
+  // The picture takes rows of its own at the first dot inside, if any.
+  reader->moveTo(0);
+  bool inside = false;
+  for (std::int64_t walk = 0; walk < walks && !inside; ++walk) {
+    reader->read(draws);
+    walkFrom(startPoint(walk, width, height), half, draws.data(),
+             [&](std::int32_t x, std::int32_t y) { inside = inside || pixels.contains(x, y); });
+  }
+  if (inside) pixels.prepareWrites(&copy);
+
+  // A walk reaches no further than this from its start, either way.
+  const int reach = kWalkSteps * std::max(half, range - 1 - half);
+  const int chunk =
+      std::max(run.threads().bandColumns > 0 ? run.threads().bandColumns : 1024, 2 * reach + 16);
+  std::atomic<std::int64_t> walked = 0;
+  std::int64_t shown = 0;
+  const auto stepGauge = [&] {
+    const std::int64_t now = walked.load(std::memory_order_relaxed);
+    run.tickMany(now - shown);
+    shown = now;
+  };
+  const int passLengths[] = {width, width, height, height};
+  std::int64_t passFirst = 0;
+  for (const int passLength : passLengths) {
+    const int chunks = (passLength + chunk - 1) / chunk;
+    for (int parity = 0; parity < 2; ++parity) {
+      std::atomic<int> next = parity;
+      parallel.run(
+          [&](int worker) {
+            // The calling thread has its reader already, so that every walk
+            // is drawn even where no other thread finds memory for one.
+            std::unique_ptr<DrawsAhead::Reader> own;
+            if (worker != 0) {
+              try {
+                own = ahead->reader();
+              } catch (const std::bad_alloc&) {
+                return;
+              }
+            }
+            DrawsAhead::Reader& walkDraws = worker == 0 ? *reader : *own;
+            std::array<std::int32_t, 2 * kWalkSteps> drawn;
+            for (int taken; (taken = next.fetch_add(2)) < chunks;) {
+              const std::int64_t first = passFirst + std::int64_t{taken} * chunk;
+              const std::int64_t end =
+                  passFirst + std::min<std::int64_t>(passLength, std::int64_t{taken + 1} * chunk);
+              walkDraws.moveTo(2 * kWalkSteps * first);
+              for (std::int64_t walk = first; walk < end; ++walk) {
+                walkDraws.read(drawn);
+                walkFrom(startPoint(walk, width, height), half, drawn.data(),
+                         [&](std::int32_t x, std::int32_t y) { pixels.write(x, y, dotColor); });
+              }
+              walked.fetch_add(end - first, std::memory_order_relaxed);
+              if (worker == 0) stepGauge();
+            }
+          },
+          stepGauge);
+    }
+    passFirst += passLength;
+  }
+  stepGauge();
+  ahead->take(2 * kWalkSteps * walks);
+  return true;
+}
 
 // Takes the pixels by value so their fields stay in registers.
 template <class Access>
@@ -16,24 +140,32 @@ void drawWalks(Access pixels, EffectRun& run, TColor color, std::int32_t range, 
   // desktop has it at that moment.
   const SystemColors& systemColors = run.systemColors();
   const bool lookedUp = isSystemColor(color);
-  // The start point itself gets no dot.
+  ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height / kFrameWorkShare);
+  const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    copyInParts(*parallel, to, from, bytes);
+  };
+  // The desktop's colours cannot change while the walks run on the threads,
+  // so every dot there has the colour the first would have.
+  if (parallel && range >= 0 && range <= kMaxThreadRange && width == pixels.width() &&
+      height == pixels.height() &&
+      drawWalksOnThreads(pixels, run, *parallel, copy,
+                         lookedUp ? systemColors.resolve(color) : color, range, width, height)) {
+    return;
+  }
+  const ByteCopy* rowCopy = parallel ? &copy : nullptr;
   const auto walk = [&](std::int32_t x, std::int32_t y) {
     run.tick();
     run.random().drawMany(range, draws);
-    for (int step = 0; step < kWalkSteps; ++step) {
-      // The first draw moves the row, the second the column.
-      y = wrappingAdd(y, wrappingSub(draws[2 * step], half));
-      x = wrappingAdd(x, wrappingSub(draws[2 * step + 1], half));
-      pixels.write(x, y, lookedUp ? systemColors.resolve(color) : color);
-    }
+    walkFrom({x, y}, half, draws.data(), [&](std::int32_t dotX, std::int32_t dotY) {
+      if (!pixels.contains(dotX, dotY)) return;
+      pixels.prepareWrites(rowCopy);
+      pixels.write(dotX, dotY, lookedUp ? systemColors.resolve(color) : color);
+    });
   };
-  // Row H and column W lie just outside, so the bottom and right walks start
-  // outside, while the top and left ones start on the picture's own edge; the
-  // corner (0, 0) starts none.
-  for (int x = 1; x <= width; ++x) walk(x, 0);
-  for (int x = 1; x <= width; ++x) walk(x, height);
-  for (int y = 1; y <= height; ++y) walk(width, y);
-  for (int y = 1; y <= height; ++y) walk(0, y);
+  for (std::int64_t index = 0; index < 2 * (std::int64_t{width} + height); ++index) {
+    const StartPoint start = startPoint(index, width, height);
+    walk(start.x, start.y);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -132,15 +135,213 @@ void scanBands(Access& pixels, EffectRun& run, std::int32_t range, int width, in
   }
 }
 
+// On several threads. The scan positions are cut into bands of
+// ThreadUse::bandColumns columns (the first from column 1), which threads
+// take in turn from the left. Every position (x, y) has the time
+// y + skew * x, as in the bands of 8 above, and a band visits its positions
+// in order of time, kWindow times at once: every source that the column
+// order writes before a position has an earlier time, or the same one in a
+// column to the left, and every source it writes later has a later time,
+// or the same one to the right. So a band may visit a window of times once
+// the band on its left has visited every time up to the window's last: all
+// that it reads on its left is then written, and nothing that it reads on
+// its right is yet, as that band waits on it in turn. Pixels that share a
+// byte (at 1 and 4 bits) never lie in two bands, but a band reads some of
+// its right neighbour's pixels while that one writes others of the same
+// rows; there it also waits for as many columns' worth of times more as a
+// byte holds pixels, so that no byte it reads is being written meanwhile.
+// Column W and row H lie outside and are not visited: their draws are
+// passed over, as writes there change nothing.
+constexpr int kWindow = 64;
+// Larger ranges reach so far that the bands would wait more than work.
+constexpr std::int32_t kMaxThreadSkew = 32;
+
+bool scansOnThreads(std::int32_t range, int width, int height) {
+  return range >= 1 && range / 2 <= kMaxThreadSkew && width > 1 && height > 1;
+}
+
+// The draws of a band's window: for each column, the two draws of each of
+// its positions in order of time, kWindow times a column.
+class WindowDraws {
+ public:
+  explicit WindowDraws(int bandColumns)
+      : m_draws(static_cast<std::size_t>(bandColumns) * 2 * kWindow) {}
+
+  // The draws of column j's position at time `from` of the window, where the
+  // next column's are 2 kWindow further on and the next time's 2.
+  std::int32_t* at(int j) { return m_draws.data() + static_cast<std::size_t>(j) * 2 * kWindow; }
+
+ private:
+  std::vector<std::int32_t> m_draws;
+};
+
+// Visits, in order of time, the positions with times from ... to of the
+// `bandWidth` columns from `firstX`, rows 1 ... lastRow, kBand columns at a
+// time. Takes everything by value so that it stays in registers across the
+// pixels' byte stores.
+template <class Access>
+void visitWindow(Access pixels, std::int32_t* draws, int firstX, int bandWidth, int from, int to,
+                 int lastRow, int skew, Interior columns, Interior rows) {
+  const std::int32_t half = skew;
+  constexpr std::ptrdiff_t kColumnDraws = 2 * kWindow;
+  for (int firstJ = 0; firstJ < bandWidth; firstJ += kBand) {
+    const int subWidth = std::min(kBand, bandWidth - firstJ);
+    const int subX = firstX + firstJ;
+    const std::int32_t* subDraws = draws + firstJ * kColumnDraws;
+    const auto visit = [&](int time) {
+      const std::int32_t* drawn = subDraws + 2 * (time - from);
+      for (int j = 0; j < subWidth; ++j, drawn += kColumnDraws) {
+        const int x = subX + j;
+        const int y = time - skew * x;
+        if (y < 1 || y > lastRow) continue;
+        if (x >= columns.first && x <= columns.last && y >= rows.first && y <= rows.last) {
+          pixels.copyInside(x + drawn[1] - half, y + drawn[0] - half, x, y);
+        } else {
+          scatterChecked(pixels, x, y, half, drawn);
+        }
+      }
+    };
+    // The times whose positions all lie inside, with no edge to check.
+    const bool inside =
+        subWidth == kBand && subX >= columns.first && subX + kBand - 1 <= columns.last;
+    const int firstInside =
+        inside ? std::max(from, rows.first + skew * (subX + kBand - 1)) : to + 1;
+    const int lastInside = inside ? std::min(to, rows.last + skew * subX) : to;
+    int time = from;
+    for (; time < firstInside && time <= to; ++time) visit(time);
+    for (; time <= lastInside; ++time) {
+      const std::int32_t* drawn = subDraws + 2 * (time - from);
+      const int topY = time - skew * subX;
+      for (int j = 0; j < kBand; ++j) {
+        const int x = subX + j;
+        const int y = topY - skew * j;
+        const std::int32_t* columnDrawn = drawn + j * kColumnDraws;
+        pixels.copyInside(x + columnDrawn[1] - half, y + columnDrawn[0] - half, x, y);
+      }
+    }
+    for (; time <= to; ++time) visit(time);
+  }
+}
+
+// How wide the bands are: wide bands share fewer cache lines between
+// threads, but a band waits until the one on its left is a window and its
+// skew ahead, so the bands in flight take that many times each to get all
+// going; that is kept to a small part of the height.
+int bandColumnsFor(const ThreadUse& use, int threads, int height, int skew) {
+  if (use.bandColumns > 0) return use.bandColumns;
+  const int perBand = height / (4 * threads) - kWindow;
+  const int columns = perBand / std::max(1, skew) / 64 * 64;
+  return std::clamp(columns, 64, 512);
+}
+
+// Returns false, having written nothing, where the source cannot read ahead
+// or no thread found memory for its buffers: the scan is then left to one
+// thread.
+template <class Access>
+bool scanOnThreads(Access pixels, EffectRun& run, ParallelRun& parallel, std::int32_t range,
+                   int bitsPerPixel, Interior columns, Interior rows) {
+  const int width = pixels.width();
+  const int height = pixels.height();
+  const int skew = range / 2;
+  const int bandColumns = bandColumnsFor(run.threads(), parallel.threads(), height, skew);
+  const int bandCount = (width + bandColumns - 1) / bandColumns;
+  const int lastRow = height - 1;
+  const int byteWait = bitsPerPixel < 8 ? skew * (8 / bitsPerPixel) : 0;
+  const std::int64_t positions = std::int64_t{width} * height;
+
+  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
+    parallel.forEachPart(count, part);
+  };
+  const std::unique_ptr<DrawsAhead> draws = run.random().drawsAhead(range, 2 * positions, parts);
+  if (draws == nullptr) return false;
+  std::vector<ProgressMark> marks(static_cast<std::size_t>(bandCount));
+  std::atomic<int> nextBand = 0;
+  std::atomic<std::int64_t> visited = 0;
+  std::int64_t ticked = 0;
+  // Only the calling thread steps the gauge, so a window repaints it there.
+  const auto showProgress = [&] {
+    const std::int64_t now = visited.load(std::memory_order_relaxed);
+    run.tickMany(now - ticked);
+    ticked = now;
+  };
+
+  const auto work = [&](int worker) {
+    std::vector<std::unique_ptr<DrawsAhead::Reader>> readers;
+    std::optional<WindowDraws> windowDraws;
+    try {
+      for (int j = 0; j < bandColumns; ++j) readers.push_back(draws->reader());
+      windowDraws.emplace(bandColumns);
+    } catch (const std::bad_alloc&) {
+      return;  // the others take the bands
+    }
+    try {
+      for (int band; (band = nextBand.fetch_add(1)) < bandCount;) {
+        const int firstX = std::max(1, band * bandColumns);
+        const int endX = std::min(width, (band + 1) * bandColumns);  // column W lies outside
+        const int bandWidth = endX - firstX;
+        for (int j = 0; j < bandWidth; ++j) {
+          readers[j]->moveTo(2 * (std::int64_t{firstX + j} - 1) * height);
+        }
+        const int firstTime = 1 + skew * firstX;
+        const int lastTime = lastRow + skew * (endX - 1);
+        for (int from = firstTime / kWindow * kWindow; from <= lastTime; from += kWindow) {
+          const int to = from + kWindow - 1;
+          std::int64_t count = 0;
+          for (int j = 0; j < bandWidth; ++j) {
+            const int x = firstX + j;
+            const int firstY = std::max(1, from - skew * x);
+            const int lastY = std::min(lastRow, to - skew * x);
+            if (lastY < firstY) continue;
+            const int firstVisit = firstY + skew * x;
+            readers[j]->read({windowDraws->at(j) + 2 * (firstVisit - from),
+                              2 * static_cast<std::size_t>(lastY - firstY + 1)});
+            count += lastY - firstY + 1;
+          }
+          if (band > 0) marks[band - 1].awaitValue(to + byteWait, parallel);
+          visitWindow(pixels, windowDraws->at(0), firstX, bandWidth, from, to, lastRow, skew,
+                      columns, rows);
+          marks[band].reach(to);
+          visited.fetch_add(count, std::memory_order_relaxed);
+          if (worker == 0) showProgress();
+        }
+        marks[band].reach(ProgressMark::kAll);
+      }
+    } catch (...) {
+      parallel.stop();
+      for (ProgressMark& mark : marks) mark.reach(ProgressMark::kAll);
+      throw;
+    }
+  };
+  parallel.run(work, showProgress);
+  // Every worker failed to find memory for its buffers before any band
+  // was taken.
+  if (nextBand.load() == 0) return false;
+  draws->take(2 * positions);
+  run.tickMany(positions - ticked);
+  return true;
+}
+
 // Takes the pixels by value so their fields stay in registers.
 template <class Access>
-void scan(Access pixels, EffectRun& run, std::int32_t range, int width, int height) {
+void scan(Access pixels, EffectRun& run, std::int32_t range, int width, int height,
+          int bitsPerPixel) {
   // The bitmap's own size bounds the interior: a 0 x 0 bitmap is scanned at
   // the view's size.
   const Interior columns = interiorOf(std::min(width, pixels.width()), range);
   const Interior rows = interiorOf(std::min(height, pixels.height()), range);
+  ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height);
   // Position (1, 1) is written whenever it lies inside.
-  if (pixels.contains(1, 1) && width > 1 && height > 1) pixels.prepareWrites();
+  if (pixels.contains(1, 1) && width > 1 && height > 1) {
+    const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+      copyInParts(*parallel, to, from, bytes);
+    };
+    pixels.prepareWrites(parallel ? &copy : nullptr);
+  }
+  if (parallel && scansOnThreads(range, width, height) && width == pixels.width() &&
+      height == pixels.height() &&
+      scanOnThreads(pixels, run, *parallel, range, bitsPerPixel, columns, rows)) {
+    return;
+  }
   if (scansInBands(range, height)) {
     scanBands(pixels, run, range, width, height, columns, rows);
   } else {
@@ -159,8 +360,9 @@ void scatterPoints(const EffectTarget& target, std::string_view rangeText) {
   const int height = run.scanHeight();
   run.startScan(std::int64_t{width} * height);
   if (width > 0 && height > 0) {
-    run.bitmapForScan().withPixelAccess(
-        [&](auto& pixels) { scan(pixels, run, range, width, height); });
+    TBitmap& bitmap = run.bitmapForScan();
+    bitmap.withPixelAccess(
+        [&](auto& pixels) { scan(pixels, run, range, width, height, bitmap.bitsPerPixel()); });
   }
   run.finish();
 }

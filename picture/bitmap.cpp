@@ -64,13 +64,17 @@ void TBitmap::setPixel(int x, int y, TColor color, const SystemColors& colors) {
   setPixel(x, y, colors.resolve(color));
 }
 
-void TBitmap::prepareForWrite() {
+void TBitmap::prepareForWrite(const ByteCopy* copy) {
   if (m_rows.use_count() > 1) {
     // Made without initialising its elements and filled in one copy: a
     // vector's own copy would store them one by one.
     auto own = std::make_shared<PixelRows>(
         m_rows->size(), PixelAllocator<std::uint8_t>(pixel_memory::Contents::Unset));
-    if (!own->empty()) std::memcpy(own->data(), m_rows->data(), own->size());
+    if (copy != nullptr && !own->empty()) {
+      (*copy)(own->data(), m_rows->data(), own->size());
+    } else if (!own->empty()) {
+      std::memcpy(own->data(), m_rows->data(), own->size());
+    }
     m_rows = std::move(own);
   }
   m_encodedFile.reset();

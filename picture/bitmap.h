@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "picture/pixel_format.h"
 #include "picture/pixel_rows.h"
 #include "picture/system_colors.h"
+
+// Copies `bytes` bytes to `to` from `from` (which do not overlap), perhaps in
+// parts at the same time on several threads.
+using ByteCopy = std::function<void(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes)>;
 
 // What a bitmap keeps of the BMP file it was read from, beyond its pixels, so
 // that saving writes the file's own choices back. A bitmap made in memory
@@ -106,8 +111,8 @@ class TBitmap {
     return m_rowOrder == RowOrder::TopDown ? stride : -stride;
   }
   // Gives this bitmap rows of its own and forgets the encoded file: called
-  // before the first pixel is stored.
-  void prepareForWrite();
+  // before the first pixel is stored. `copy` copies shared rows, when given.
+  void prepareForWrite(const ByteCopy* copy = nullptr);
 
   int m_width = 0;
   int m_height = 0;
@@ -165,10 +170,11 @@ class PixelAccess {
   }
 
   // Gives the bitmap rows of its own now rather than at the first write, for
-  // a loop that is certain to write inside the picture.
-  void prepareWrites() {
+  // a loop that is certain to write inside the picture; `copy` copies them
+  // where they are shared.
+  void prepareWrites(const ByteCopy* copy = nullptr) {
     if (m_writable) return;
-    m_bitmap->prepareForWrite();
+    m_bitmap->prepareForWrite(copy);
     locateRows();
     m_writable = true;
   }

@@ -43,7 +43,7 @@ class Session {
   PictureSlot& working() { return m_working; }
   PictureSlot& snapshot() { return m_snapshot; }
   PictureSlot& initial() { return m_initial; }
-  EffectTarget effectTarget() { return {m_edited, *m_random, m_gauge, m_systemColors}; }
+  EffectTarget effectTarget() { return {m_edited, *m_random, m_gauge, m_systemColors, m_threads}; }
 
   // How LOAD fills the working and initial slots (the snapshot stays). The
   // window reads the file twice, once for each slot, comparing the second
@@ -78,6 +78,11 @@ class Session {
   // "Шаг назад": the snapshot is copied into the working slot and stays.
   void stepBack();
 
+  // How many threads the effects may use: the calling thread alone until a
+  // face says otherwise.
+  const ThreadUse& threads() const { return m_threads.use(); }
+  void setThreads(const ThreadUse& threads) { m_threads.setUse(threads); }
+
   // Every effect draws from it, so a session never goes without one.
   void setRandomSource(std::unique_ptr<RandomSource> random);
   Gauge& gauge() { return m_gauge; }
@@ -100,4 +105,5 @@ class Session {
   Gauge m_gauge;
   TColor m_selectedColor = clBlack;
   SystemColors m_systemColors;
+  EffectThreads m_threads;
 };

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "effects/effect_threads.h"
 #include "picture/messages.h"
 #include "picture/picture_file.h"
 #include "picture/temporary_name.h"
@@ -147,6 +148,14 @@ TForm1::TForm1(Session& session, QWidget* parent)
   // A window closed by a signal (its terminal gone, a logout) must not
   // leave the temporary file of a save in progress behind.
   removeTemporaryFilesOnSignals();
+  // An effect on a large picture runs on every processor. The session
+  // makes the threads at the first such effect and keeps them, so that no
+  // effect pays for making them; unlike Qt's pool they need not be made at
+  // start, as a thread the system refuses, then or later, only slows the
+  // effects: this thread takes whatever work no other takes (see
+  // effects/effect_threads.h). The effect still runs to its end inside the
+  // click handler, and the gauge steps on this thread.
+  m_session.setThreads({.threads = availableProcessors()});
   setWindowTitle(QStringLiteral("Orvanto - Dapplix"));
   setWindowIcon(programIcon());
   setFont(windowFont());

@@ -10,7 +10,7 @@
 namespace {
 
 // The request in one line, so that a table row can say all of it:
-// "run IN > OUT seed N: --step VALUE; --step",
+// "run IN > OUT threads T seed N: --step VALUE; --step",
 // "many [IN] [IN] > FOLDER jobs J seed N: --step VALUE" ("> itself" for
 // --in-place alone), "render IN > OUT", "info [FILE] [FILE]", "help",
 // "version"; standard input and output are <in> and <out>.
@@ -40,6 +40,7 @@ std::string summary(const BatchRequest& request) {
     const RunRequest& run = std::get<RunRequest>(request);
     line = "run " + (run.inputIsStandardInput ? "<in>" : run.input) + " > " +
            (run.outputIsStandardOutput ? "<out>" : run.output);
+    if (run.threads) line += " threads " + std::to_string(*run.threads);
     seed = run.seed;
     steps = &run.steps;
   }
@@ -137,6 +138,9 @@ TEST(BatchArgumentsTest, AcceptedLines) {
        {"--jobs", "4", "a.bmp", "-O", "//"},
        "many [a.bmp] > // jobs 4"},
       {"the most jobs", {"-O", "/", "--jobs", "256", "a.bmp"}, "many [a.bmp] > / jobs 256"},
+      {"one picture on a number of threads",
+       {"in.bmp", "--scatter", "3", "-o", "out.bmp", "--jobs", "2"},
+       "run in.bmp > out.bmp threads 2: --scatter 3"},
       {"pictures after '--'", {"-O", "/", "--", "-a.bmp", "--jobs"}, "many [-a.bmp] [--jobs] > /"},
       {"info", {"--info", "a.bmp", "b.emf"}, "info [a.bmp] [b.emf]"},
       {"info takes options as files", {"--info", "-o", "--seed"}, "info [-o] [--seed]"},
@@ -358,9 +362,6 @@ TEST(BatchArgumentsTest, RefusedLinesSayWhy) {
        {"-O", ".", "in.bmp", "--jobs", "all"},
        "--jobs takes a whole number from 1 to 256, not 'all'"},
       {"jobs twice", {"-O", ".", "in.bmp", "--jobs", "1", "--jobs", "2"}, "--jobs is given twice"},
-      {"jobs for one output",
-       {"in.bmp", "-o", "out.bmp", "--jobs", "2"},
-       "--jobs is for several pictures (-O FOLDER, or --in-place alone)"},
       {"render into a folder",
        {"--render", "in.bmp", "-O", "."},
        "--render writes the picture as it is read, and takes no -O"},

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <random>
 
+#include "effects/effect_threads.h"
 #include "effects/lines.h"
 #include "effects/random_source.h"
 #include "effects/rough_frame.h"
@@ -600,6 +604,79 @@ TEST(BatchToolTest, EachEffectDrawsItsKnownPictureForASeed) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(fnv1a(fileBytes(folder.path("many/p00.bmp"))), row.inManyRun);
   }
+}
+
+// An environment variable set for the runs a test starts, and put back.
+class SetForRuns {
+ public:
+  SetForRuns(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~SetForRuns() {
+    if (m_old) {
+      ::setenv(m_name, m_old->c_str(), 1);
+    } else {
+      ::unsetenv(m_name);
+    }
+  }
+  SetForRuns(const SetForRuns&) = delete;
+  SetForRuns& operator=(const SetForRuns&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+// A picture large enough for threads, of four colours so that lines draw
+// from a quarter of its pixels, comes out the same on every processor, on
+// --jobs threads, and where not one thread can be made (the process made
+// to refuse every thread, as one out of room for stacks): the calling
+// thread then draws it alone.
+TEST(BatchToolTest, ALargePictureComesOutTheSameOnAnyNumberOfThreads) {
+  TempFolder folder;
+  constexpr int kWidth = 2048;
+  const int height =
+      static_cast<int>(std::max<std::int64_t>(1024, ThreadUse::kFewestPositions / kWidth + 1));
+  std::mt19937 generator(5);
+  BmpBuilder file;
+  file.width = kWidth;
+  file.height = height;
+  file.pixels = paddedRows(height, [&](int) {
+    std::vector<std::uint8_t> row(3 * kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] =
+          static_cast<std::uint8_t>(generator() % 4 * 64);
+    }
+    return row;
+  });
+  const std::string input = folder.write("in.bmp", file.bytes());
+  const std::vector<std::string> steps = {input,   "--scatter", "3", "--lines", "5", "--colour",
+                                          "clRed", "--frame",   "3", "--seed",  "7"};
+  const auto runWith = [&](const std::vector<std::string>& more, const std::string& output) {
+    std::vector<std::string> arguments = steps;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.insert(arguments.end(), {"-o", folder.path(output)});
+    const Outcome outcome = run(folder, arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return fileBytes(folder.path(output));
+  };
+  const std::vector<std::uint8_t> everyProcessor = runWith({}, "every.bmp");
+  EXPECT_EQ(runWith({"--jobs", "1"}, "one.bmp"), everyProcessor);
+  EXPECT_EQ(runWith({"--jobs", "3"}, "three.bmp"), everyProcessor);
+#ifdef DAPPLIX_THREAD_LIMIT_PATH
+  {
+    const SetForRuns preload("LD_PRELOAD", DAPPLIX_THREAD_LIMIT_PATH);
+    const SetForRuns none("DAPPLIX_THREADS_ALLOWED", "0");
+    // Under AddressSanitizer the tool then loads a library before the
+    // sanitizer's own, which it allows when told.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const SetForRuns order("ASAN_OPTIONS",
+                           std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+    EXPECT_EQ(runWith({}, "none.bmp"), everyProcessor);
+  }
+#endif
+  EXPECT_NE(everyProcessor, file.bytes());
 }
 
 TEST(BatchToolTest, FailuresShowTheWindowsMessageAndWriteNothing) {

@@ -106,6 +106,55 @@ TEST(ClockRandomSourceTest, AFixedSeedRepeatsRunsAndEachReseedStartsAnew) {
   EXPECT_NE(drawSeries(first, 1000000, 20), firstValues);
 }
 
+// Draws read ahead from any point give what drawing them in turn gives, for
+// ranges that never, rarely and often draw words again, from a source that
+// has already drawn part of its buffer; taking some of them leaves the
+// source where drawing them would have.
+TEST(ClockRandomSourceTest, DrawsReadAheadFromAnyPointAreTheDrawsInTurn) {
+  const ForEachPart inTurn = [](std::size_t count, const std::function<void(std::size_t)>& part) {
+    for (std::size_t at = 0; at < count; ++at) part(at);
+  };
+  constexpr std::int64_t kCount = 70000;
+  for (const std::int32_t range : {2, 3, 7, 0, -2147483647, -5}) {
+    for (const int drawnBefore : {0, 5, 1023, 1024, 3000}) {
+      SCOPED_TRACE(testing::Message() << "range " << range << ", drawn before " << drawnBefore);
+      ClockRandomSource ahead(21);
+      ClockRandomSource inOrder(21);
+      ahead.reseed();
+      inOrder.reseed();
+      std::vector<std::int32_t> before(static_cast<std::size_t>(drawnBefore));
+      ahead.drawMany(1000, before);
+      inOrder.drawMany(1000, before);
+      std::vector<std::int32_t> expected(kCount);
+      inOrder.drawMany(range, expected);
+
+      const std::unique_ptr<DrawsAhead> draws = ahead.drawsAhead(range, kCount, inTurn);
+      ASSERT_NE(draws, nullptr);
+      const std::unique_ptr<DrawsAhead::Reader> reader = draws->reader();
+      for (const std::int64_t first : {std::int64_t{0}, std::int64_t{1}, std::int64_t{1023},
+                                       std::int64_t{40000}, std::int64_t{17}, kCount - 300}) {
+        reader->moveTo(first);
+        std::vector<std::int32_t> read(300);
+        reader->read(read);
+        ASSERT_TRUE(std::equal(read.begin(), read.end(), expected.begin() + first)) << first;
+      }
+
+      // Drawn on from the draws taken, as the source that drew them does.
+      ClockRandomSource taken(21);
+      taken.reseed();
+      taken.drawMany(1000, before);
+      const std::unique_ptr<DrawsAhead> someDraws = taken.drawsAhead(range, kCount, inTurn);
+      someDraws->take(kCount - 1234);
+      ClockRandomSource drawn(21);
+      drawn.reseed();
+      drawn.drawMany(1000, before);
+      std::vector<std::int32_t> skipped(kCount - 1234);
+      drawn.drawMany(range, skipped);
+      EXPECT_EQ(drawSeries(taken, range, 3000), drawSeries(drawn, range, 3000));
+    }
+  }
+}
+
 // Known answers. They were computed once, outside this code, by a short
 // Python script written from the published algorithms. The n-th reseed
 // with a fixed seed S starts a SplitMix64 generator from SplitMix64's mixing

@@ -1,9 +1,10 @@
 // The pictures each effect makes with the program's own generator for fixed
 // seeds, at every depth, mask and kind of colour table, pinned by the
 // checksum of their stored rows. `--seed` promises the same file from one
-// version to the next, so a faster kernel must leave every one of these
-// bytes as it is; the numbers were taken from the kernels that scanned pixel
-// by pixel, before any depth had a path of its own.
+// version to the next, and on any number of threads, so a faster kernel
+// must leave every one of these bytes as it is; the numbers were taken
+// from the kernels that scanned pixel by pixel, before any depth had a path
+// of its own.
 #include <gtest/gtest.h>
 
 #include "effects/lines.h"
@@ -12,6 +13,7 @@
 #include "session/session.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/checksum.h"
+#include "tests/support/test_threads.h"
 
 namespace {
 
@@ -97,11 +99,19 @@ TBitmap makePicture(const PinnedPicture& picture) {
   });
 }
 
+// Every pin holds on one thread and on several, in bands of a few columns
+// so that these small pictures have many (the threads read the generator's
+// words from far ahead, where one thread draws them in turn).
+const ThreadUse kThreadUses[] = {
+    {}, threadsEvenForSmallPictures(3, 8), threadsEvenForSmallPictures(4, 16)};
+const ThreadUse* g_threads = &kThreadUses[0];
+
 // Runs `effect` with the generator of `--seed seed` and returns the checksum
 // of the rows it leaves.
 template <class Effect>
 std::uint64_t seededRun(const TBitmap& original, std::uint64_t seed, Effect&& effect) {
   Session session(std::make_unique<ClockRandomSource>(seed));
+  session.setThreads(*g_threads);
   session.working().assign(TPicture(original));
   effect(session.effectTarget());
   const TBitmap& result = *session.working().Picture().bitmap();
@@ -126,13 +136,17 @@ template <class Runs>
 void expectPins(const std::vector<PinnedPicture>& table, const std::vector<std::uint64_t>& expected,
                 Runs&& runs) {
   ASSERT_EQ(table.size(), expected.size());
-  for (std::size_t at = 0; at < table.size(); ++at) {
-    PinnedRuns pinned;
-    runs(makePicture(table[at]), pinned);
-    EXPECT_EQ(pinned.value(), expected[at])
-        << table[at].name << " " << table[at].shape.width << " x " << table[at].shape.height
-        << ": 0x" << std::hex << pinned.value() << "ull";
+  for (const ThreadUse& threads : kThreadUses) {
+    g_threads = &threads;
+    for (std::size_t at = 0; at < table.size(); ++at) {
+      PinnedRuns pinned;
+      runs(makePicture(table[at]), pinned);
+      EXPECT_EQ(pinned.value(), expected[at])
+          << table[at].name << " " << table[at].shape.width << " x " << table[at].shape.height
+          << " on " << threads.threads << " threads: 0x" << std::hex << pinned.value() << "ull";
+    }
   }
+  g_threads = &kThreadUses[0];
 }
 
 // One checksum for each picture of the table, in its order.

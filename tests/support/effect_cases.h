@@ -348,12 +348,14 @@ inline std::string describe(const EffectCase& c) {
 
 }  // namespace effect_cases
 
-// Runs the case both ways; what differs first, or "" when nothing does.
-inline std::string runEffectCase(const EffectCase& c) {
+// Runs the case both ways, the effect on `threads`; what differs first, or
+// "" when nothing does.
+inline std::string runEffectCase(const EffectCase& c, const ThreadUse& threads = {}) {
   using namespace effect_cases;
   const TBitmap original = bitmapOf(c);
   EffectFixture fixture(
       [&c](std::int32_t range, std::int64_t index) { return scriptedDraw(c, range, index); });
+  fixture.session.setThreads(threads);
   for (const auto& [number, rgb] : c.desktopColors) fixture.session.systemColors().set(number, rgb);
   fixture.working.assign(TPicture(TBitmap::blank(c.viewWidth, c.viewHeight)));
   fixture.working.assign(TPicture(original));
@@ -372,7 +374,8 @@ inline std::string runEffectCase(const EffectCase& c) {
   std::optional<PlainGauge> gauge;
   // Each value the gauge shows, with the draws made by then. Lines and the
   // frame draw as they go, as their loops do; scatter draws whole columns
-  // ahead of their positions, so there only the values are compared.
+  // ahead of their positions, and threads draw out of order, so there only
+  // the values are compared.
   struct Recording : ProgressSink {
     void progressChanged(int progress) override {
       shown.push_back({progress, byDraws ? random->draws : -1});
@@ -382,7 +385,10 @@ inline std::string runEffectCase(const EffectCase& c) {
     std::vector<PlainGauge::Shown> shown;
   } recording;
   recording.random = &fixture.random;
-  recording.byDraws = c.effect != EffectKind::Scatter;
+  recording.byDraws = c.effect != EffectKind::Scatter && threads.threads <= 1;
+  const auto drawsBy = [&](std::function<std::int64_t()> when) {
+    return recording.byDraws ? when : std::function<std::int64_t()>([] { return -1; });
+  };
   fixture.gauge.setSink(&recording);
   switch (c.effect) {
     case EffectKind::Scatter:
@@ -393,15 +399,16 @@ inline std::string runEffectCase(const EffectCase& c) {
       break;
     case EffectKind::Frame:
       roughFrame(fixture.target(), c.frameColor, c.parameterText);
-      gauge.emplace(2 * (std::int64_t{width} + height), [&index] { return index; });
+      gauge.emplace(2 * (std::int64_t{width} + height), drawsBy([&index] { return index; }));
       plainFrame(plain, width, height, c.frameColor, c.parameter, draw, *gauge, desktop);
       ranges.assign(index, c.parameter);
       break;
     case EffectKind::Lines: {
       drawLines(fixture.target(), c.parameterText);
       // The steps' draws come from the source 256 at a time, as one is needed.
-      gauge.emplace(std::int64_t{width} * height,
-                    [&index] { return index <= 2 ? index : 2 + (index - 2 + 255) / 256 * 256; });
+      gauge.emplace(std::int64_t{width} * height, drawsBy([&index] {
+                      return index <= 2 ? index : 2 + (index - 2 + 255) / 256 * 256;
+                    }));
       const PlainStrokeDraws strokeDraws{draw, [&c](std::int64_t filled) {
                                            // A few steps of their own, then up and to the left out
                                            // of the picture.

@@ -24,8 +24,10 @@
 #include "tests/support/bitmaps.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/child_process.h"
+#include "tests/support/jumbled_draws.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_random_source.h"
+#include "tests/support/test_threads.h"
 
 using Pixels = std::vector<std::vector<TColor>>;
 
@@ -231,6 +233,40 @@ TEST_F(FormTest, GaugeRepaintsOnceForEachPercentOfAnEffect) {
   std::iota(expected.begin(), expected.end(), 1);
   expected.push_back(0);
   EXPECT_EQ(recorder.shown, expected);
+}
+
+// The window runs its effects on every processor; a picture on threads
+// comes out as on one, and the gauge still repaints once for each percent,
+// from the window's own thread (a paint from another would not reach the
+// event filter here). Where no thread can be had, the window's thread
+// draws it alone, just the same.
+TEST_F(FormTest, EffectsOnThreadsGiveThePictureOfOneAndStepTheGaugeFromTheWindow) {
+  EXPECT_EQ(session.threads().threads, availableProcessors());
+  const TBitmap original = makeBitmap({301, 203, 24}, [](int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 + y * 13) % 5) * 0x333333u;
+  });
+  const auto runOn = [&](const ThreadUse& threads, int button) {
+    session.setThreads(threads);
+    form.setRandomSource(std::make_unique<ScriptedRandomSource>(jumble));
+    form.i1->slot().assign(TPicture(original));
+    QApplication::processEvents();
+    PaintRecorder recorder(form.g1);
+    QTest::mouseClick(button == 2   ? form.Button2
+                      : button == 4 ? form.Button4
+                                    : form.Button5,
+                      Qt::LeftButton);
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 1);
+    expected.push_back(0);
+    EXPECT_EQ(recorder.shown, expected) << "effect " << button;
+    return shownBitmap();
+  };
+  for (const int button : {2, 4, 5}) {
+    const TBitmap onOne = runOn({}, button);
+    const TBitmap onThreads = runOn(threadsEvenForSmallPictures(4, 16), button);
+    EXPECT_TRUE(std::ranges::equal(onThreads.rows(), onOne.rows())) << "effect " << button;
+  }
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FormTest, FailingCommandShowsOneErrorBoxAndKeepsWhatItDid) {
