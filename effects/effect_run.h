@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -96,6 +97,29 @@ class EffectRun {
   EffectTarget m_target;
   std::int64_t m_interval = 0;
   std::int64_t m_untilStep = 0;
+};
+
+// Positions that an effect's threads report done, for the calling thread
+// alone to step the gauge by: a window repaints it on its own thread, and
+// the steps are those of one thread, only taken later.
+class ThreadTicks {
+ public:
+  explicit ThreadTicks(EffectRun& run) : m_run(run) {}
+
+  // Any thread.
+  void add(std::int64_t positions) { m_done.fetch_add(positions, std::memory_order_relaxed); }
+  // The calling thread: the ticks of the positions reported since the last.
+  void show() {
+    const std::int64_t now = m_done.load(std::memory_order_relaxed);
+    m_run.tickMany(now - m_shown);
+    m_shown = now;
+  }
+  std::int64_t shown() const { return m_shown; }
+
+ private:
+  EffectRun& m_run;
+  std::atomic<std::int64_t> m_done = 0;
+  std::int64_t m_shown = 0;
 };
 
 // 32-bit arithmetic with wrap-around, where a coordinate plus a draw may

@@ -352,28 +352,16 @@ bool drawStrokesOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel,
       std::max((length + 8 + 7) / 8 * 8,
                run.threads().bandColumns > 0 ? run.threads().bandColumns : kThreadBandColumns);
   const int bandCount = (width + bandColumns - 1) / bandColumns;
-  std::atomic<std::int64_t> visited = 0;
-  std::int64_t shown = 0;
-  const auto stepGauge = [&] {
-    const std::int64_t now = visited.load(std::memory_order_relaxed);
-    run.tickMany(now - shown);
-    shown = now;
-  };
+  ThreadTicks visited(run);
+  const auto stepGauge = [&] { visited.show(); };
   for (int parity = 0; parity < 2; ++parity) {
     std::atomic<int> nextBand = parity;
     parallel.run(
         [&](int worker) {
-          // The calling thread has its reader already, so that the bands
-          // are drawn even where no other thread finds memory for one.
-          std::unique_ptr<DrawsAhead::Reader> ownReader;
-          if (worker != 0) {
-            try {
-              ownReader = ahead->reader();
-            } catch (const std::bad_alloc&) {
-              return;
-            }
-          }
-          ReadDraws bandDraws(worker == 0 ? *reader : *ownReader);
+          std::unique_ptr<DrawsAhead::Reader> own;
+          DrawsAhead::Reader* const bandReader = ahead->readerFor(worker, *reader, own);
+          if (bandReader == nullptr) return;
+          ReadDraws bandDraws(*bandReader);
           for (int band; (band = nextBand.fetch_add(2)) < bandCount;) {
             const int firstX = std::max(1, band * bandColumns);
             const int endX = std::min(width, (band + 1) * bandColumns);
@@ -382,17 +370,17 @@ bool drawStrokesOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel,
               starts.forEachInRows(x, lowerRows[x], height, [&](int y) {
                 drawWholeStroke(pixels, bandDraws, target, x, y, length);
               });
-              visited.fetch_add(height - lowerRows[x], std::memory_order_relaxed);
-              if (worker == 0) stepGauge();
+              visited.add(height - lowerRows[x]);
+              if (worker == 0) visited.show();
             }
           }
         },
         stepGauge);
   }
-  stepGauge();
+  visited.show();
   // The draws come from the source 256 at a time, as one is needed.
   ahead->take((drawn + 255) / 256 * 256);
-  run.tickMany(std::int64_t{width} * height - ticked - shown);
+  run.tickMany(std::int64_t{width} * height - ticked - visited.shown());
   return true;
 }
 

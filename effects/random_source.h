@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,6 +32,20 @@ class DrawsAhead {
 
   virtual ~DrawsAhead() = default;
   virtual std::unique_ptr<Reader> reader() const = 0;
+  // The reader of worker `worker` of a run on threads: worker 0, the
+  // calling thread, has `callers`, made before the run so that the work is
+  // done even where no other thread finds memory for one; another gets one
+  // of its own in `own`, or null where there is no memory for it (it then
+  // leaves its share to the others).
+  Reader* readerFor(int worker, Reader& callers, std::unique_ptr<Reader>& own) const {
+    if (worker == 0) return &callers;
+    try {
+      own = reader();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return own.get();
+  }
   // Moves the source on past the first `count` draws, as drawing them one
   // by one would; the source draws nothing else meanwhile.
   virtual void take(std::int64_t count) = 0;

@@ -80,13 +80,8 @@ bool drawWalksOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel, c
   const int reach = kWalkSteps * std::max(half, range - 1 - half);
   const int chunk =
       std::max(run.threads().bandColumns > 0 ? run.threads().bandColumns : 1024, 2 * reach + 16);
-  std::atomic<std::int64_t> walked = 0;
-  std::int64_t shown = 0;
-  const auto stepGauge = [&] {
-    const std::int64_t now = walked.load(std::memory_order_relaxed);
-    run.tickMany(now - shown);
-    shown = now;
-  };
+  ThreadTicks walked(run);
+  const auto stepGauge = [&] { walked.show(); };
   const int passLengths[] = {width, width, height, height};
   std::int64_t passFirst = 0;
   for (const int passLength : passLengths) {
@@ -95,37 +90,29 @@ bool drawWalksOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel, c
       std::atomic<int> next = parity;
       parallel.run(
           [&](int worker) {
-            // The calling thread has its reader already, so that every walk
-            // is drawn even where no other thread finds memory for one.
             std::unique_ptr<DrawsAhead::Reader> own;
-            if (worker != 0) {
-              try {
-                own = ahead->reader();
-              } catch (const std::bad_alloc&) {
-                return;
-              }
-            }
-            DrawsAhead::Reader& walkDraws = worker == 0 ? *reader : *own;
+            DrawsAhead::Reader* const walkDraws = ahead->readerFor(worker, *reader, own);
+            if (walkDraws == nullptr) return;
             std::array<std::int32_t, 2 * kWalkSteps> drawn;
             for (int taken; (taken = next.fetch_add(2)) < chunks;) {
               const std::int64_t first = passFirst + std::int64_t{taken} * chunk;
               const std::int64_t end =
                   passFirst + std::min<std::int64_t>(passLength, std::int64_t{taken + 1} * chunk);
-              walkDraws.moveTo(2 * kWalkSteps * first);
+              walkDraws->moveTo(2 * kWalkSteps * first);
               for (std::int64_t walk = first; walk < end; ++walk) {
-                walkDraws.read(drawn);
+                walkDraws->read(drawn);
                 walkFrom(startPoint(walk, width, height), half, drawn.data(),
                          [&](std::int32_t x, std::int32_t y) { pixels.write(x, y, dotColor); });
               }
-              walked.fetch_add(end - first, std::memory_order_relaxed);
-              if (worker == 0) stepGauge();
+              walked.add(end - first);
+              if (worker == 0) walked.show();
             }
           },
           stepGauge);
     }
     passFirst += passLength;
   }
-  stepGauge();
+  walked.show();
   ahead->take(2 * kWalkSteps * walks);
   return true;
 }

@@ -256,14 +256,8 @@ bool scanOnThreads(Access pixels, EffectRun& run, ParallelRun& parallel, std::in
   if (draws == nullptr) return false;
   std::vector<ProgressMark> marks(static_cast<std::size_t>(bandCount));
   std::atomic<int> nextBand = 0;
-  std::atomic<std::int64_t> visited = 0;
-  std::int64_t ticked = 0;
-  // Only the calling thread steps the gauge, so a window repaints it there.
-  const auto showProgress = [&] {
-    const std::int64_t now = visited.load(std::memory_order_relaxed);
-    run.tickMany(now - ticked);
-    ticked = now;
-  };
+  ThreadTicks visited(run);
+  const auto showProgress = [&] { visited.show(); };
 
   const auto work = [&](int worker) {
     std::vector<std::unique_ptr<DrawsAhead::Reader>> readers;
@@ -301,8 +295,8 @@ bool scanOnThreads(Access pixels, EffectRun& run, ParallelRun& parallel, std::in
           visitWindow(pixels, windowDraws->at(0), firstX, bandWidth, from, to, lastRow, skew,
                       columns, rows);
           marks[band].reach(to);
-          visited.fetch_add(count, std::memory_order_relaxed);
-          if (worker == 0) showProgress();
+          visited.add(count);
+          if (worker == 0) visited.show();
         }
         marks[band].reach(ProgressMark::kAll);
       }
@@ -317,7 +311,7 @@ bool scanOnThreads(Access pixels, EffectRun& run, ParallelRun& parallel, std::in
   // was taken.
   if (nextBand.load() == 0) return false;
   draws->take(2 * positions);
-  run.tickMany(positions - ticked);
+  run.tickMany(positions - visited.shown());
   return true;
 }
 
