@@ -74,6 +74,8 @@ bool reserveSpace(int descriptor, const struct stat& before, std::uint64_t size)
   return false;
 }
 
+}  // namespace
+
 // Writing into the file itself, for a name that is not a plain file (a
 // device such as /dev/null, a pipe) or a link to a file not yet made: there
 // is nothing to keep, and renaming over a device would replace it. Also for
@@ -81,7 +83,7 @@ bool reserveSpace(int descriptor, const struct stat& before, std::uint64_t size)
 // first and the old bytes are overwritten only once that is done, so a full
 // disk leaves the old file whole. A program killed while writing leaves it
 // partly written; nothing can prevent that without a second file.
-void writeInPlace(const std::string& path, const FileContent& content) {
+void writeFileInPlace(const std::string& path, const FileContent& content) {
   // Without a reader a pipe refuses at once instead of blocking. Not
   // truncated here: the old bytes stay until the space for the new is had.
   const int descriptor =
@@ -100,6 +102,8 @@ void writeInPlace(const std::string& path, const FileContent& content) {
   }
   if (::close(descriptor) != 0 || !written) streamWriteError();
 }
+
+namespace {
 
 // A new file that takes an old one's name is put on the disk first: a
 // power cut after the rename could otherwise leave the name on a file whose
@@ -229,7 +233,7 @@ void writeNamed(const std::string& folder, const std::string& path, const std::s
     // A folder where the user may change a file but not add one: the file
     // is written into, as saving without the replace would.
     if (replaced != nullptr) {
-      writeInPlace(path, content);
+      writeFileInPlace(path, content);
       return;
     }
     cannotCreate(path, failure);
@@ -306,12 +310,6 @@ std::vector<std::uint8_t> InputFile::readAll(std::uint64_t limit, std::string_vi
   return bytes;
 }
 
-void writeFileInPlace(const std::string& path, const FileContent& content) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) cannotCreate(path, EISDIR);
-  writeInPlace(path, content);
-}
-
 std::vector<std::uint8_t> readStream(int descriptor, std::uint64_t most) {
   std::vector<std::uint8_t> bytes;
   // A redirected file says its size, so its bytes are taken in one block.
@@ -345,7 +343,7 @@ void writeFileAtomically(const std::string& path, const FileContent& content) {
   if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
-      writeInPlace(path, content);
+      writeFileInPlace(path, content);
       return;
     }
     target = resolved;
@@ -354,7 +352,7 @@ void writeFileAtomically(const std::string& path, const FileContent& content) {
   const bool exists = ::stat(target.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) cannotCreate(path, EISDIR);
   if (exists && !S_ISREG(status.st_mode)) {
-    writeInPlace(path, content);
+    writeFileInPlace(path, content);
     return;
   }
   // Renaming needs only the folder's permission; refuse what creating the

@@ -1,7 +1,6 @@
 #include "picture/picture_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -73,10 +72,7 @@ std::optional<PictureKind> kindShownBy(std::span<const std::uint8_t> head) {
 }
 
 std::optional<PictureKind> kindFromContent(const InputFile& file) {
-  std::array<std::uint8_t, kKindMarkBytes> head{};
-  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), head.size()));
-  file.readAt(0, std::span(head).first(size));
-  return kindShownBy(std::span(head).first(size));
+  return kindShownBy(file.bytesAt(0, kKindMarkBytes));
 }
 
 // A metafile that would take longer to draw than anyone waits is refused
@@ -110,10 +106,7 @@ TPicture readPicture(PictureKind kind, const InputFile& file, const TPicture& ea
 // A picture that came without a name has its kind told by its first bytes.
 PictureKind kindOfStream(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) throw CommandError(std::string(kEmptyStandardInput));
-  if (const std::optional<PictureKind> kind =
-          kindShownBy(bytes.first(std::min(bytes.size(), kKindMarkBytes)))) {
-    return *kind;
-  }
+  if (const std::optional<PictureKind> kind = kindShownBy(bytes)) return *kind;
   throw CommandError(std::string(kNoPictureOnStandardInput));
 }
 
@@ -189,11 +182,9 @@ TPicture loadPictureFileAgain(const std::string& path, const TPicture& earlier) 
 
 TPicture loadPictureFileOfAnyName(const std::string& path) {
   try {
-    if (const std::optional<PictureKind> kind = kindNamedBy(path)) {
-      return readPicture(*kind, InputFile(path), TPicture());
-    }
     const InputFile file(path);
-    const std::optional<PictureKind> kind = kindFromContent(file);
+    std::optional<PictureKind> kind = kindNamedBy(path);
+    if (!kind) kind = kindFromContent(file);
     if (!kind) throw CommandError(unknownExtensionMessage(extensionOf(path)));
     return readPicture(*kind, file, TPicture());
   } catch (const ShortRead&) {

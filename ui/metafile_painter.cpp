@@ -306,13 +306,12 @@ void MetafilePainter::applyClip() {
     m_painter.setClipping(false);
     return;
   }
-  // The device's area in the picture's coordinates: a region of the picture
-  // may be drawn, moved to the device's origin.
   const QPaintDevice* device = m_painter.device();
-  const QRectF everything = m_painter.transform().inverted().mapRect(
-      QRectF(-1, -1, device->width() + 2, device->height() + 2));
   if (narrowsByRectangles(m_clip)) {
-    QRectF kept = everything;
+    // The device's area in the picture's coordinates: a region of the
+    // picture may be drawn, moved to the device's origin.
+    QRectF kept = m_painter.transform().inverted().mapRect(
+        QRectF(-1, -1, device->width() + 2, device->height() + 2));
     for (const ClipStep& step : m_clip) {
       const Box box = *uprightRectangle(step.area);
       kept &= QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom));

@@ -60,8 +60,9 @@ class WorkCounter final : public MetafileCanvas {
 
   void fillPath(const DevicePath& path, FillRule, const FillStyle&) override {
     const EdgeWork edges = edgeWork(path, m_width, m_height);
-    add(pathPoints(path) * kPoint + boundsArea(path.points()) * kPaintedPixel +
-        rasterized(edges.cells, edges.edges, edges.rows) + underClip(boundsArea(path.points())));
+    const double area = boundsArea(path.points());
+    add(pathPoints(path) * kPoint + area * kPaintedPixel +
+        rasterized(edges.cells, edges.edges, edges.rows) + underClip(area));
   }
 
   // A stroke paints along each segment as wide as its pen; the part of a
@@ -77,11 +78,12 @@ class WorkCounter final : public MetafileCanvas {
       const double segment = length(points[at] - points[at - 1]);
       painted += (std::min(segment, diagonal) + 1) * width;
     }
-    const EdgeWork edges = edgeWork(path, m_width, m_height);
-    const double rows = std::min(edges.rows + width, m_height);
-    const double outline = stroke.width > 1 ? rasterized(2 * (edges.cells + edges.edges * width),
-                                                         2 * edges.edges, rows)
-                                            : 0;
+    double outline = 0;
+    if (stroke.width > 1) {
+      const EdgeWork edges = edgeWork(path, m_width, m_height);
+      const double rows = std::min(edges.rows + width, m_height);
+      outline = rasterized(2 * (edges.cells + edges.edges * width), 2 * edges.edges, rows);
+    }
     // Under a clipping area the pixels around the line are copied, out to
     // where a mitred corner may reach.
     const double reach = width / 2 * std::max(stroke.miterLimit, 2.0);
@@ -107,8 +109,8 @@ class WorkCounter final : public MetafileCanvas {
     const std::vector<PointF> corners = {placement.topLeft, placement.topRight,
                                          placement.bottomLeft, fourth};
     const double sourcePixels = static_cast<double>(image.width) * image.height;
-    add(sourcePixels * kImagePixel + boundsArea(corners) * kPaintedPixel +
-        underClip(boundsArea(corners)));
+    const double area = boundsArea(corners);
+    add(sourcePixels * kImagePixel + area * kPaintedPixel + underClip(area));
   }
 
   // The painter copies the steps each time the area changes, and makes the

@@ -354,7 +354,8 @@ std::vector<Box> regionRectangles(ByteReader& fields, std::uint32_t dataSize) {
 
 // BITBLT, STRETCHBLT, ALPHABLEND and TRANSPARENTBLT share their layout; the
 // last three add the source's size.
-void blit(Record& record, std::uint32_t type, DeviceContext& context) {
+void blit(Record& record, DeviceContext& context) {
+  const std::uint32_t type = record.type;
   ByteReader& fields = record.fields;
   fields.skip(kBoundsSize);
   BitmapOutput output;
@@ -516,9 +517,9 @@ bool playObjectRecord(ByteReader& fields, std::uint32_t type, DeviceContext& con
 
 // Curves, figures that go on from the current position, poly-polylines,
 // points of mixed kinds.
-bool playFigureRecord(Record& record, std::uint32_t type, DeviceContext& context) {
+bool playFigureRecord(Record& record, DeviceContext& context) {
   EmfLayout layout(record);
-  switch (type) {
+  switch (record.type) {
     case kPolyBezier:
     case kPolyBezier16:
       context.polyBezier(layout.points());
@@ -538,7 +539,7 @@ bool playFigureRecord(Record& record, std::uint32_t type, DeviceContext& context
       return true;
     case kPolyDraw:
     case kPolyDraw16:
-      polyDraw(record.fields, widePoints(type), context);
+      polyDraw(record.fields, widePoints(record.type), context);
       return true;
     case kArcTo: {
       const ArcParameters arc = layout.arc();
@@ -618,13 +619,13 @@ bool playRegionRecord(ByteReader& fields, std::uint32_t type, DeviceContext& con
   }
 }
 
-bool playBitmapRecord(Record& record, std::uint32_t type, DeviceContext& context) {
-  switch (type) {
+bool playBitmapRecord(Record& record, DeviceContext& context) {
+  switch (record.type) {
     case kBitBlt:
     case kStretchBlt:
     case kAlphaBlend:
     case kTransparentBlt:
-      blit(record, type, context);
+      blit(record, context);
       return true;
     case kSetDiBitsToDevice:
       stretchDibits(record, true, context);
@@ -637,24 +638,25 @@ bool playBitmapRecord(Record& record, std::uint32_t type, DeviceContext& context
   }
 }
 
-bool playTextRecord(Record& record, std::uint32_t type, DeviceContext& context) {
-  if (type != kExtTextOutA && type != kExtTextOutW) return false;
-  extTextOut(record, type == kExtTextOutW, context);
+bool playTextRecord(Record& record, DeviceContext& context) {
+  if (record.type != kExtTextOutA && record.type != kExtTextOutW) return false;
+  extTextOut(record, record.type == kExtTextOutW, context);
   return true;
 }
 
 // Records of no group are not drawn: comments, palettes, colour
 // management, ...
-void play(Record& record, std::uint32_t type, DeviceContext& context) {
+void play(Record& record, DeviceContext& context) {
+  const std::uint32_t type = record.type;
   EmfLayout layout(record);
   if (playGdiCall(kSharedCalls.find(type), layout, context)) return;
   if (playStateRecord(record.fields, type, context)) return;
   if (playObjectRecord(record.fields, type, context)) return;
-  if (playFigureRecord(record, type, context)) return;
+  if (playFigureRecord(record, context)) return;
   if (playPathRecord(record.fields, type, context)) return;
   if (playRegionRecord(record.fields, type, context)) return;
-  if (playBitmapRecord(record, type, context)) return;
-  playTextRecord(record, type, context);
+  if (playBitmapRecord(record, context)) return;
+  playTextRecord(record, context);
 }
 
 // How the reference device's pixels map onto the picture: the header's
@@ -724,7 +726,7 @@ std::uint64_t recordPathSize(ByteReader& fields, std::uint32_t type) {
     case kPolyBezier16:
     case kPolyBezierTo16:
     case kPolyDraw16: {
-      const bool wide = type < kPolyBezier16;
+      const bool wide = widePoints(type);
       const bool lines = type == kPolygon || type == kPolyline || type == kPolylineTo ||
                          type == kPolygon16 || type == kPolyline16 || type == kPolylineTo16;
       fields.skip(kBoundsSize);
@@ -737,7 +739,7 @@ std::uint64_t recordPathSize(ByteReader& fields, std::uint32_t type) {
     case kPolyPolygon:
     case kPolyPolyline16:
     case kPolyPolygon16: {
-      const bool wide = type < kPolyBezier16;
+      const bool wide = widePoints(type);
       fields.skip(kBoundsSize);
       const std::uint64_t figures = fields.u32();
       const std::uint64_t total = fields.u32();
@@ -802,7 +804,7 @@ void playEnhancedMetafile(std::span<const std::uint8_t> bytes, int width, int he
                   type};
     if (type != kHeader) {
       try {
-        play(record, type, context);
+        play(record, context);
       } catch (const ShortRead&) {
         // The record is shorter than its fields: it is passed over.
       }

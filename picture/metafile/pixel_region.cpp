@@ -4,11 +4,6 @@
 
 namespace {
 
-// The first column whose pixel centre lies at or right of `x`.
-std::int32_t columnAt(double x, int width) {
-  return static_cast<std::int32_t>(std::clamp(std::ceil(x - 0.5), 0.0, static_cast<double>(width)));
-}
-
 bool holds(ClipStep::Operation operation, bool first, bool second) {
   switch (operation) {
     case ClipStep::Operation::Intersect:
@@ -111,7 +106,8 @@ PixelRegion PixelRegion::ofFigure(const DevicePath& path, FillRule rule, const D
       const bool inside = rule == FillRule::Alternate ? (winding & 1) != 0 : winding != 0;
       if (!wasInside && inside) spanStart = crossing.x;
       if (wasInside && !inside)
-        region.add(columnAt(spanStart, region.m_width), columnAt(crossing.x, region.m_width));
+        region.add(firstCentreFrom(spanStart, region.m_width),
+                   firstCentreFrom(crossing.x, region.m_width));
     }
     region.endRow();
   }

@@ -104,6 +104,12 @@ void forEachEdge(const DevicePath& path, const DeviceView& view, Visit&& visit) 
   closeFigure();
 }
 
+// The first pixel, of `count` along one axis, whose centre lies at or past
+// `at`.
+inline int firstCentreFrom(double at, int count) {
+  return static_cast<int>(std::clamp(std::ceil(at - 0.5), 0.0, static_cast<double>(count)));
+}
+
 // The device rows an edge crosses: a row counts when the edge passes its
 // pixels' centres, from `first` up to but not including `end`.
 struct EdgeRows {
@@ -111,27 +117,20 @@ struct EdgeRows {
   int end = 0;
 };
 inline EdgeRows edgeRows(PointF from, PointF to, int height) {
-  const double top = std::min(from.y, to.y);
-  const double bottom = std::max(from.y, to.y);
-  const auto row = [height](double y) {
-    return static_cast<int>(std::clamp(std::ceil(y - 0.5), 0.0, static_cast<double>(height)));
-  };
-  return {row(top), row(bottom)};
+  return {firstCentreFrom(std::min(from.y, to.y), height),
+          firstCentreFrom(std::max(from.y, to.y), height)};
 }
 
 // Columns from `left` up to but not including `right`.
 struct PixelSpan {
   std::int32_t left = 0;
   std::int32_t right = 0;
-  friend bool operator==(const PixelSpan&, const PixelSpan&) = default;
 };
 
 // Pixels of a device, row by row; the spans of a row are sorted, apart and
 // not touching.
 class PixelRegion {
  public:
-  // Nothing, on a device of no size.
-  PixelRegion() = default;
   // Every pixel of the device.
   static PixelRegion everything(int width, int height);
   // The pixels whose centres the figure holds by its rule.
@@ -144,7 +143,6 @@ class PixelRegion {
   std::span<const PixelSpan> row(int y) const {
     return std::span(m_spans).subspan(m_rowStarts[y], m_rowStarts[y + 1] - m_rowStarts[y]);
   }
-  std::size_t spanCount() const { return m_spans.size(); }
 
  private:
   PixelRegion(int width, int height);
