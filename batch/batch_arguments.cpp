@@ -176,6 +176,13 @@ void checkEveryColorIsUsed(std::span<const StepCall> steps) {
   }
 }
 
+// Standard input can be read once: a second "-" is refused.
+void takeStandardInputOnce(std::string_view argument, bool& taken) {
+  if (argument != "-") return;
+  if (taken) throw UsageError("- is given twice, and standard input is read once");
+  taken = true;
+}
+
 // Every argument after --info is a file; a "--" among them only marks the
 // end of the options, as it does elsewhere, and "-" is standard input.
 InfoRequest parseInfoArguments(std::span<const std::string_view> files) {
@@ -187,10 +194,7 @@ InfoRequest parseInfoArguments(std::span<const std::string_view> files) {
       optionsEnded = true;
       continue;
     }
-    if (argument == "-") {
-      if (standardInput) throw UsageError("- is given twice, and standard input is read once");
-      standardInput = true;
-    }
+    takeStandardInputOnce(argument, standardInput);
     info.files.emplace_back(argument);
   }
   if (info.files.empty()) throw UsageError("--info needs at least one file");
@@ -261,10 +265,7 @@ BatchRequest parseRunArguments(std::span<const std::string_view> arguments, Job 
     const std::string_view argument = arguments[at];
     if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
       // "-" is standard input even after "--"; a file of that name is "./-".
-      if (argument == "-") {
-        if (standardInput) throw UsageError("- is given twice, and standard input is read once");
-        standardInput = true;
-      }
+      takeStandardInputOnce(argument, standardInput);
       inputs.emplace_back(argument);
       continue;
     }

@@ -207,14 +207,21 @@ std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name) {
   return z ^ (z >> 31);
 }
 
+std::string pictureOutput(const ManyRunRequest& request, std::size_t position) {
+  const std::string& input = request.inputs.at(position);
+  if (!request.folder) return input;
+  return (std::filesystem::path(*request.folder) / std::filesystem::path(input).filename())
+      .string();
+}
+
 RunRequest pictureRequest(const ManyRunRequest& request, std::size_t position) {
   const std::string& input = request.inputs.at(position);
-  const std::string name = std::filesystem::path(input).filename().string();
   RunRequest run;
   run.input = input;
   run.steps = request.steps;
-  run.output = request.folder ? (std::filesystem::path(*request.folder) / name).string() : input;
-  if (request.seed) run.seed = pictureSeed(*request.seed, name);
+  run.output = pictureOutput(request, position);
+  if (request.seed)
+    run.seed = pictureSeed(*request.seed, std::filesystem::path(input).filename().string());
   run.threads = effectThreads(request);
   return run;
 }

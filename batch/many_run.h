@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "batch/batch_arguments.h"
@@ -13,6 +14,10 @@
 // picture's place, its folder, the worker or the run, so a list split over
 // several runs or machines gives the files one run gives.
 std::uint64_t pictureSeed(std::uint64_t seed, std::string_view name);
+
+// Where the picture at `position` is written: its input's file name in the
+// folder, or its input itself where there is no folder.
+std::string pictureOutput(const ManyRunRequest& request, std::size_t position);
 
 // The picture at `position` as a run of its own: written into the folder
 // under its input's file name, or over its input where there is no folder,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "batch/many_run.h"
 #include "batch/shown_text.h"
 
 namespace {
@@ -42,14 +43,8 @@ void refuseOutputsOverInputs(const ManyRunRequest& request) {
     inputByPlace.emplace(writtenOver(request.inputs[position]), position);
   }
   for (std::size_t position = 0; position < request.inputs.size(); ++position) {
-    // Where the picture is written: its input's file name in the folder, or
-    // its input itself.
     const std::string& picture = request.inputs[position];
-    const std::string output =
-        request.folder
-            ? (std::filesystem::path(*request.folder) / std::filesystem::path(picture).filename())
-                  .string()
-            : picture;
+    const std::string output = pictureOutput(request, position);
     const auto found = inputByPlace.find(writtenOver(output));
     if (found == inputByPlace.end()) continue;
     const std::size_t over = found->second;
