@@ -29,14 +29,12 @@ TMetafile metafileOf(const EmfFile& file) { return metafileOf(file.bytes()); }
 // One 16-bit polyline of random points over a frame of `side` pixels: each
 // segment crosses a good part of the picture.
 TMetafile randomPolyline(int side, std::int64_t points) {
-  std::mt19937 random(1);
-  std::uniform_int_distribution<int> coordinate(0, side - 1);
   Fields fields;
   fields.i32s({0, 0, side, side}).u32(static_cast<std::uint32_t>(points));
-  for (std::int64_t point = 0; point < 2 * points; ++point) fields.i16(coordinate(random));
   EmfFile file;
   file.width = file.height = side;
-  file.records = {emfRecord(87, fields)};  // EMR_POLYLINE16
+  file.records = {
+      emfRecord(87, hostile_metafiles::randomPoints(fields, side, points, 1))};  // EMR_POLYLINE16
   return metafileOf(file);
 }
 

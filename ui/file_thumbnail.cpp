@@ -1,8 +1,6 @@
 #include "ui/file_thumbnail.h"
 
-#include <QPainter>
 #include <QSize>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,9 +9,7 @@
 #include "picture/icon_image.h"
 #include "picture/limits.h"
 #include "picture/metafile/drawing_work.h"
-#include "picture/metafile/metafile_player.h"
 #include "picture/rgba_image.h"
-#include "ui/metafile_painter.h"
 #include "ui/picture_renderer.h"
 
 namespace {
@@ -54,22 +50,8 @@ QSize drawingSize(const TMetafile& metafile, int side) {
 }
 
 QImage drawnMetafile(const TMetafile& metafile, int side) {
-  const QSize full(metafile.width, metafile.height);
-  const QSize size = drawingSize(metafile, side);
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) return image;
-  // Text and pens are measured at 96 pixels per inch, as in the window.
-  image.setDotsPerMeterX(3780);
-  image.setDotsPerMeterY(3780);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    painter.setTransform(QTransform::fromScale(static_cast<double>(size.width()) / full.width(),
-                                               static_cast<double>(size.height()) / full.height()));
-    MetafilePainter canvas(painter);
-    playMetafile(metafile, canvas);
-  }
-  return straightAlpha(image);
+  return straightAlpha(renderMetafileAtSize(metafile, drawingSize(metafile, side), Qt::transparent,
+                                            QImage::Format_ARGB32_Premultiplied));
 }
 
 QImage drawnIcon(const TIcon& icon, int side) {

@@ -85,8 +85,8 @@ void playMetafileOnto(QImage& image, const TMetafile& metafile, const QTransform
 }
 
 QImage playedMetafile(const TMetafile& metafile, const QSize& size, const QTransform& toImage,
-                      const QColor& background) {
-  QImage image(size, QImage::Format_RGB32);
+                      const QColor& background, QImage::Format format = QImage::Format_RGB32) {
+  QImage image(size, format);
   if (!image.isNull()) playMetafileOnto(image, metafile, toImage, background);
   return image;
 }
@@ -132,6 +132,15 @@ QImage renderMetafileRegion(const TMetafile& metafile, const QRect& region,
                         QTransform::fromTranslate(-region.x(), -region.y()), background);
 }
 
+QImage renderMetafileAtSize(const TMetafile& metafile, const QSize& size, const QColor& background,
+                            QImage::Format format) {
+  if (metafile.width <= 0 || metafile.height <= 0 || size.isEmpty()) return {};
+  return playedMetafile(metafile, size,
+                        QTransform::fromScale(static_cast<double>(size.width()) / metafile.width,
+                                              static_cast<double>(size.height()) / metafile.height),
+                        background, format);
+}
+
 void paintGraphicOnto(const TPicture& picture, const QColor& background, QImage& image) {
   if (const TMetafile* metafile = picture.metafile()) {
     playMetafileOnto(image, *metafile, QTransform(), background);
@@ -159,13 +168,10 @@ QImage renderThumbnail(const TPicture& picture, const QSize& bound, const QColor
   const QSize size = full.width() <= bound.width() && full.height() <= bound.height()
                          ? full
                          : full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  // A metafile may claim a frame far larger than anything worth drawing
+  // whole for a preview.
   if (const TMetafile* metafile = picture.metafile()) {
-    // Played straight at the small size: a metafile may claim a frame far
-    // larger than anything worth drawing whole for a preview.
-    return playedMetafile(*metafile, size,
-                          QTransform::fromScale(static_cast<double>(size.width()) / full.width(),
-                                                static_cast<double>(size.height()) / full.height()),
-                          background);
+    return renderMetafileAtSize(*metafile, size, background);
   }
   const TBitmap* bitmap = picture.bitmap();
   if (bitmap == nullptr) {

@@ -29,6 +29,12 @@ QImage renderMetafile(const TMetafile& metafile, const QColor& background);
 QImage renderMetafileRegion(const TMetafile& metafile, const QRect& region,
                             const QColor& background);
 
+// The whole metafile played straight at `size`, stretched to fill it, as a
+// `format` image over `background`: a frame far larger than the image is
+// never drawn whole first.
+QImage renderMetafileAtSize(const TMetafile& metafile, const QSize& size, const QColor& background,
+                            QImage::Format format = QImage::Format_RGB32);
+
 // The whole picture over `background`: transparent parts of icons show it,
 // and so does a metafile wherever it does not draw. Empty or 0 x 0 gives a
 // null image.

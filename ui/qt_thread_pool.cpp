@@ -7,9 +7,8 @@
 #include <QThreadPool>
 #include <QVariant>
 #include <algorithm>
-#include <condition_variable>
+#include <latch>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -26,16 +25,8 @@ constexpr char kReadyProperty[] = "dapplixThreadsReady";
 // system has already agreed to make.
 constexpr int kStartMilliseconds = 60'000;
 
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable opened;
-  bool open = false;
-};
-
 void* waitAtGate(void* gate) {
-  auto& waiting = *static_cast<Gate*>(gate);
-  std::unique_lock lock(waiting.mutex);
-  waiting.opened.wait(lock, [&] { return waiting.open; });
+  static_cast<std::latch*>(gate)->wait();
   return nullptr;
 }
 
@@ -46,7 +37,7 @@ int threadsThatCanBeMade(int wanted) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return 0;
   pthread_attr_setstacksize(&attributes, kStackBytes);
-  Gate gate;
+  std::latch gate(1);
   std::vector<pthread_t> made;
   made.reserve(static_cast<std::size_t>(wanted));
   for (int count = 0; count < wanted; ++count) {
@@ -55,11 +46,7 @@ int threadsThatCanBeMade(int wanted) {
     made.push_back(thread);
   }
   pthread_attr_destroy(&attributes);
-  {
-    const std::lock_guard lock(gate.mutex);
-    gate.open = true;
-  }
-  gate.opened.notify_all();
+  gate.count_down();
   for (const pthread_t thread : made) pthread_join(thread, nullptr);
   return static_cast<int>(made.size());
 }
