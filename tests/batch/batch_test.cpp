@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <random>
 
 #include "effects/effect_threads.h"
@@ -23,6 +22,7 @@
 #include "tests/support/hostile_metafiles.h"
 #include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -606,28 +606,6 @@ TEST(BatchToolTest, EachEffectDrawsItsKnownPictureForASeed) {
   }
 }
 
-// An environment variable set for the runs a test starts, and put back.
-class SetForRuns {
- public:
-  SetForRuns(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~SetForRuns() {
-    if (m_old) {
-      ::setenv(m_name, m_old->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
-  SetForRuns(const SetForRuns&) = delete;
-  SetForRuns& operator=(const SetForRuns&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
 // A picture large enough for threads, of four colours so that lines draw
 // from a quarter of its pixels, comes out the same on every processor, on
 // --jobs threads, and where not one thread can be made (the process made
@@ -664,18 +642,16 @@ TEST(BatchToolTest, ALargePictureComesOutTheSameOnAnyNumberOfThreads) {
   const std::vector<std::uint8_t> everyProcessor = runWith({}, "every.bmp");
   EXPECT_EQ(runWith({"--jobs", "1"}, "one.bmp"), everyProcessor);
   EXPECT_EQ(runWith({"--jobs", "3"}, "three.bmp"), everyProcessor);
-#ifdef DAPPLIX_THREAD_LIMIT_PATH
   {
-    const SetForRuns preload("LD_PRELOAD", DAPPLIX_THREAD_LIMIT_PATH);
-    const SetForRuns none("DAPPLIX_THREADS_ALLOWED", "0");
+    const ScopedVariable preload("LD_PRELOAD", DAPPLIX_THREAD_LIMIT_PATH);
+    const ScopedVariable none("DAPPLIX_THREADS_ALLOWED", "0");
     // Under AddressSanitizer the tool then loads a library before the
     // sanitizer's own, which it allows when told.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const SetForRuns order("ASAN_OPTIONS",
-                           std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+    const ScopedVariable order(
+        "ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
     EXPECT_EQ(runWith({}, "none.bmp"), everyProcessor);
   }
-#endif
   EXPECT_NE(everyProcessor, file.bytes());
 }
 

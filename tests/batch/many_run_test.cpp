@@ -70,8 +70,6 @@ std::vector<std::string> concatenated(std::vector<std::string> first,
   return first;
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-
 // Every name of `folder` with its bytes.
 std::map<std::string, std::vector<std::uint8_t>> folderFiles(const std::string& folder) {
   std::map<std::string, std::vector<std::uint8_t>> files;

@@ -10,6 +10,7 @@
 #include "tests/support/batch_tool.h"
 #include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"
+#include "tests/support/scoped_variable.h"
 
 namespace {
 
@@ -110,20 +111,6 @@ TEST_F(RenderModuleTest, FailuresComeBackAsAStatusAndTheirMessage) {
     EXPECT_TRUE(drawn.bgr.empty());
   }
 }
-
-// An environment variable set for the programs a test starts.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() { ::unsetenv(m_name); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* m_name;
-};
 
 // Qt hands a fill of many rows to its thread pool and waits for it. The
 // tool runs with thread creation refused past a limit, as on a machine out

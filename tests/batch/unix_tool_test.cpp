@@ -23,8 +23,6 @@ constexpr char kIntegerRule[] =
     " takes an integer as the window's fields read it (decimal from -2147483648 to 2147483647, "
     "or hexadecimal after $, x or 0x), not ";
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-
 std::vector<std::uint8_t> iconFile() {
   icon_builder::IconFile file;
   file.images = {icon_builder::bmpImageOf(1, 1, 1, {0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0})};

@@ -3,7 +3,6 @@
 // empty slot and of a bitmap without pixels, and how the gauge steps.
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <optional>
 
 #include "effects/lines.h"
@@ -21,13 +20,6 @@ constexpr TColor A = 0x000001, B = 0x000002, C = 0x000003, D = 0x000004;
 constexpr TColor F = 0x00FF00;  // the frame
 constexpr int kViewWidth = Session::kWorkingViewWidth;
 constexpr int kViewHeight = Session::kWorkingViewHeight;
-
-std::vector<int> oneTo100ThenZero() {
-  std::vector<int> shown(100);
-  std::iota(shown.begin(), shown.end(), 1);
-  shown.push_back(0);
-  return shown;
-}
 
 struct GaugeCase {
   const char* name;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include "tests/support/bitmaps.h"
 #include "tests/support/effect_fixture.h"
 #include "tests/support/jumbled_draws.h"
@@ -265,10 +263,8 @@ TEST(LinesTest, PixelsKeepTheirBitsWithoutStepsOrOnAPictureOfOneColour) {
     EXPECT_EQ(fixture.picture().sharesRowsWith(original), !row.written);
     EXPECT_EQ(fixture.random.draws, 2);
     EXPECT_EQ(fixture.random.reseedsAtDraw, (std::vector<std::int64_t>{0, 2}));
-    std::vector<int> shown(100);  // 200 x 100: a step every 200 positions
-    std::iota(shown.begin(), shown.end(), 1);
-    shown.push_back(0);
-    EXPECT_EQ(fixture.progress.shown, shown);
+    // 200 x 100: a step every 200 positions.
+    EXPECT_EQ(fixture.progress.shown, oneTo100ThenZero());
   }
 }
 

@@ -31,6 +31,9 @@ struct Outcome {
 inline std::string text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
+inline std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 // Which of the tool's streams is a terminal in a run.
 enum class Terminal { None, Errors, Output, Input };

@@ -9,8 +9,34 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+extern char** environ;
+
+// This process's environment with the variables of `changed` set to new
+// values, as a child is started with it (posix_spawn's envp).
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(const std::map<std::string, std::string>& changed) {
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      const std::string entry(*variable);
+      if (!changed.contains(entry.substr(0, entry.find('=')))) m_entries.push_back(entry);
+    }
+    for (const auto& [name, value] : changed) m_entries.push_back(name + "=" + value);
+    for (std::string& entry : m_entries) m_pointers.push_back(entry.data());
+    m_pointers.push_back(nullptr);
+  }
+  ChildEnvironment(const ChildEnvironment&) = delete;
+  ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+
+  char* const* envp() const { return m_pointers.data(); }
+
+ private:
+  std::vector<std::string> m_entries;
+  std::vector<char*> m_pointers;
+};
 
 // Runs `body` in a forked child and gives the text it returned, so that a
 // test can change what only a process of its own should change (its user,

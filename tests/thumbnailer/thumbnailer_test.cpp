@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "picture/picture_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/icon_builder.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/png_image.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,18 +35,10 @@ struct Outcome {
 // variables in `changed` set to new values; standard error is caught.
 Outcome run(const std::vector<std::string>& arguments,
             const std::map<std::string, std::string>& changed = {}) {
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry(*variable);
-    if (!changed.contains(entry.substr(0, entry.find('=')))) environment.push_back(entry);
-  }
-  for (const auto& [name, value] : changed) environment.push_back(name + "=" + value);
+  const ChildEnvironment environment(changed);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
 
   const TempFolder caught;
   const std::string errorsPath = caught.path("errors");
@@ -59,7 +50,7 @@ Outcome run(const std::vector<std::string>& arguments,
   pid_t child = 0;
   Outcome outcome;
   const bool spawned =
-      posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+      posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.envp()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (spawned) {
     int status = 0;
@@ -73,14 +64,6 @@ Outcome run(const std::vector<std::string>& arguments,
 
 Outcome thumbnail(const std::string& input, const std::string& output, int side) {
   return run({kThumbnailer, "-s", std::to_string(side), input, output});
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // How many of the image's opaque pixels lie within `tolerance` of the
@@ -302,9 +285,8 @@ TEST(ThumbnailerTest, InGnomesSandboxItDrawsAsOnTheDesktopAndLeavesNothingBehind
     const std::string extension = std::filesystem::path(input).extension();
     ASSERT_EQ(thumbnail(input, folder.path("desktop.png"), 256).status, 0);
 
-    const std::string out = folder.path("sandbox");
-    std::filesystem::create_directory(out);
-    ::chmod(out.c_str(), 0700);
+    // The factory's own folder for the output, which only it may enter.
+    const TempFolder out;
     std::vector<std::string> command = {bwrap};
     for (const std::string& argument : systemFolders()) command.push_back(argument);
     const std::string inside = "/tmp/gnome-desktop-file-to-thumbnail" + extension;
@@ -329,7 +311,7 @@ TEST(ThumbnailerTest, InGnomesSandboxItDrawsAsOnTheDesktopAndLeavesNothingBehind
                                    "--unshare-all",
                                    "--die-with-parent",
                                    "--bind",
-                                   out,
+                                   out.path(""),
                                    "/tmp",
                                    "--ro-bind",
                                    input,
@@ -347,15 +329,14 @@ TEST(ThumbnailerTest, InGnomesSandboxItDrawsAsOnTheDesktopAndLeavesNothingBehind
         {{"XDG_RUNTIME_DIR", "/run/user/4242"}, {"HOME", "/home/nobody-here"}, {"TMPDIR", "/tmp"}});
     ASSERT_EQ(sandboxed.status, 0) << sandboxed.errors;
     // The input's name is bound onto an empty file that the factory removes.
-    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"gnome-desktop-file-to-thumbnail" + extension,
-                                                      "gnome-desktop-thumbnailer.png"}));
+    EXPECT_EQ(out.names(), (std::vector<std::string>{"gnome-desktop-file-to-thumbnail" + extension,
+                                                     "gnome-desktop-thumbnailer.png"}));
     const std::optional<PngImage> desktop = readPng(folder.path("desktop.png"));
-    const std::optional<PngImage> inSandbox = readPng(out + "/gnome-desktop-thumbnailer.png");
+    const std::optional<PngImage> inSandbox = readPng(out.path("gnome-desktop-thumbnailer.png"));
     ASSERT_TRUE(desktop && inSandbox);
     EXPECT_EQ(inSandbox->width, desktop->width);
     EXPECT_EQ(inSandbox->height, desktop->height);
     EXPECT_TRUE(inSandbox->rgba == desktop->rgba) << "drawn otherwise than on the desktop";
-    std::filesystem::remove_all(out);
   }
 }
 

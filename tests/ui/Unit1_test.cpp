@@ -18,7 +18,6 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 
 #include "picture/picture_file.h"
 #include "tests/support/bitmaps.h"
@@ -26,6 +25,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/jumbled_draws.h"
 #include "tests/support/modal_answer.h"
+#include "tests/support/recording_progress_sink.h"
 #include "tests/support/scripted_random_source.h"
 #include "tests/support/test_threads.h"
 
@@ -229,10 +229,7 @@ TEST_F(FormTest, GaugeRepaintsOnceForEachPercentOfAnEffect) {
 
   form.Button2Click();
 
-  std::vector<int> expected(100);
-  std::iota(expected.begin(), expected.end(), 1);
-  expected.push_back(0);
-  EXPECT_EQ(recorder.shown, expected);
+  EXPECT_EQ(recorder.shown, oneTo100ThenZero());
 }
 
 // The window runs its effects on every processor; a picture on threads
@@ -255,10 +252,7 @@ TEST_F(FormTest, EffectsOnThreadsGiveThePictureOfOneAndStepTheGaugeFromTheWindow
                       : button == 4 ? form.Button4
                                     : form.Button5,
                       Qt::LeftButton);
-    std::vector<int> expected(100);
-    std::iota(expected.begin(), expected.end(), 1);
-    expected.push_back(0);
-    EXPECT_EQ(recorder.shown, expected) << "effect " << button;
+    EXPECT_EQ(recorder.shown, oneTo100ThenZero()) << "effect " << button;
     return shownBitmap();
   };
   for (const int button : {2, 4, 5}) {

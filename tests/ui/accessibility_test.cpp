@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <numeric>
 
 #include "picture/color_names.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/recording_progress_sink.h"
 #include "tests/support/scripted_random_source.h"
 #include "tests/support/temp_folder.h"
 #include "ui/Unit1.h"
@@ -173,9 +173,7 @@ TEST_F(AccessibilityTest, GaugeIsAProgressBarThatTellsEachStepOfAnEffect) {
   AccessibleEvents events;
   form.Button2Click();
 
-  std::vector<int> expected(100);
-  std::iota(expected.begin(), expected.end(), 1);
-  expected.push_back(0);
+  const std::vector<int> expected = oneTo100ThenZero();
   std::vector<int> told;
   std::vector<int> given;
   for (const auto& event : events.told(form.g1, QAccessible::ValueChanged)) {

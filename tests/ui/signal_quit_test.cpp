@@ -13,9 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,18 +48,9 @@ bool hasSettingsFolder(const TempFolder& folder) {
 // settings: its handlers are in place by then.
 void startWindow(Window& window, const TempFolder& folder, const TempFolder& runtime,
                  int ignored = 0) {
-  std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + folder.path(""),
-                                          "XDG_RUNTIME_DIR=" + runtime.path("")};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry = *variable;
-    if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
-        entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) {
-      environment.push_back(entry);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const ChildEnvironment environment({{"QT_QPA_PLATFORM", "offscreen"},
+                                      {"TMPDIR", folder.path("")},
+                                      {"XDG_RUNTIME_DIR", runtime.path("")}});
   std::string program = DAPPLIX_WINDOW_PATH;
   char* argv[] = {program.data(), nullptr};
 
@@ -78,7 +68,8 @@ void startWindow(Window& window, const TempFolder& folder, const TempFolder& run
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   // A program keeps what its parent ignored when it started it.
   if (ignored != 0) ::signal(ignored, SIG_IGN);
-  if (posix_spawn(&window.process, program.c_str(), nullptr, &attributes, argv, envp.data()) != 0) {
+  if (posix_spawn(&window.process, program.c_str(), nullptr, &attributes, argv,
+                  environment.envp()) != 0) {
     window.process = -1;
   }
   posix_spawnattr_destroy(&attributes);
