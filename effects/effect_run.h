@@ -99,6 +99,27 @@ class EffectRun {
   std::int64_t m_untilStep = 0;
 };
 
+// Work in parts on the run's threads, or one part after another on the
+// calling thread where there are none.
+inline ForEachPart partsOn(ParallelRun* parallel) {
+  return [parallel](std::size_t count, const std::function<void(std::size_t)>& part) {
+    if (parallel != nullptr) {
+      parallel->forEachPart(count, part);
+      return;
+    }
+    for (std::size_t at = 0; at < count; ++at) part(at);
+  };
+}
+
+// A large picture's rows copied in parts on the run's threads; empty where
+// there are none, for the bitmap's own copy.
+inline ByteCopy copyOn(ParallelRun* parallel) {
+  if (parallel == nullptr) return {};
+  return [parallel](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    copyInParts(*parallel, to, from, bytes);
+  };
+}
+
 // Positions that an effect's threads report done, for the calling thread
 // alone to step the gauge by: a window repaints it on its own thread, and
 // the steps are those of one thread, only taken later.

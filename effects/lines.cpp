@@ -5,7 +5,6 @@
 #include <atomic>
 #include <bit>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // Ending strokes early. A stroke moves only up and left, so from (x, y) every
@@ -203,17 +202,6 @@ class StartPositions {
     }
   }
 
-  // Calls visit(y) for each start position of column x, rows top first.
-  template <class Visit>
-  void forEachInColumn(int x, Visit&& visit) const {
-    const std::uint64_t* words = m_bits + m_wordsPerColumn * static_cast<std::size_t>(x);
-    for (std::size_t word = 0; word < m_wordsPerColumn; ++word) {
-      for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
-        visit(static_cast<int>(word * 64) + std::countr_zero(bits));
-      }
-    }
-  }
-
  private:
   // A part's words of one column fill one line of memory, so that no two
   // threads write into the same line.
@@ -299,13 +287,10 @@ void drawWholeStroke(Access& pixels, ReadDraws& draws, TColor target, int x, int
 // the strokes are then left to one thread.
 template <class Access>
 bool drawStrokesOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel,
-                          const ByteCopy& copy, TargetCorner& corner, const StartPositions& starts,
-                          TColor target, std::int32_t length) {
+                          const ForEachPart& parts, const ByteCopy& copy, TargetCorner& corner,
+                          const StartPositions& starts, TColor target, std::int32_t length) {
   const int width = pixels.width();
   const int height = pixels.height();
-  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
-    parallel.forEachPart(count, part);
-  };
   // No more draws than 2 L for each start position.
   std::vector<int> counts(static_cast<std::size_t>(width));
   parts(static_cast<std::size_t>(width),
@@ -389,21 +374,13 @@ template <class Access>
 void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int width,
           int height) {
   ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height);
-  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
-    if (parallel) {
-      parallel->forEachPart(count, part);
-    } else {
-      for (std::size_t at = 0; at < count; ++at) part(at);
-    }
-  };
-  const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
-    copyInParts(*parallel, to, from, bytes);
-  };
+  const ForEachPart parts = partsOn(parallel);
+  const ByteCopy copy = copyOn(parallel);
   TargetCorner corner(pixels, target, parts);
   const StartPositions starts(pixels, target, corner, parts);
   if (parallel && length <= kMaxThreadLength && width == pixels.width() &&
       height == pixels.height() &&
-      drawStrokesOnThreads(pixels, run, *parallel, copy, corner, starts, target, length)) {
+      drawStrokesOnThreads(pixels, run, *parallel, parts, copy, corner, starts, target, length)) {
     return;
   }
   StepDraws draws(run.random());
@@ -411,15 +388,14 @@ void scan(Access pixels, EffectRun& run, TColor target, std::int32_t length, int
   // inside, so every stroke writes, even one that ends before it: the bitmap
   // then takes rows of its own and forgets the file it was read from, as at
   // any first write. Where the corner covers (1, 1), a stroke starts there.
-  const ByteCopy* rowCopy = parallel ? &copy : nullptr;
+  const ByteCopy* rowCopy = copy ? &copy : nullptr;
   if (pixels.contains(1, 1) && corner.covers(1, 1)) pixels.prepareWrites(rowCopy);
   // Column W and row H lie outside and read as no colour, never c: no
   // stroke starts there, and only their ticks are taken.
   std::int64_t ticked = 0;
   for (int x = 1; x < std::min(width + 1, pixels.width()); ++x) {
     const std::int64_t columnStart = std::int64_t{x - 1} * height;
-    starts.forEachInColumn(x, [&](int y) {
-      if (y > height) return;
+    starts.forEachInRows(x, 0, height + 1, [&](int y) {
       run.tickMany(columnStart + y - ticked);
       ticked = columnStart + y;
       pixels.prepareWrites(rowCopy);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <bitset>
 #include <chrono>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -7,7 +7,6 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <vector>
 
 // Runs part(0) ... part(count - 1), each once, maybe several at the same
 // time on other threads; returns when all have run.

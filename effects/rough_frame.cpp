@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -57,9 +56,7 @@ bool drawWalksOnThreads(Access& pixels, EffectRun& run, ParallelRun& parallel, c
                         TColor dotColor, std::int32_t range, int width, int height) {
   const std::int32_t half = range / 2;
   const std::int64_t walks = 2 * (std::int64_t{width} + height);
-  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
-    parallel.forEachPart(count, part);
-  };
+  const ForEachPart parts = partsOn(&parallel);
   const std::unique_ptr<DrawsAhead> ahead =
       run.random().drawsAhead(range, 2 * kWalkSteps * walks, parts);
   if (ahead == nullptr) return false;
@@ -128,9 +125,7 @@ void drawWalks(Access pixels, EffectRun& run, TColor color, std::int32_t range, 
   const SystemColors& systemColors = run.systemColors();
   const bool lookedUp = isSystemColor(color);
   ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height / kFrameWorkShare);
-  const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
-    copyInParts(*parallel, to, from, bytes);
-  };
+  const ByteCopy copy = copyOn(parallel);
   // The desktop's colours cannot change while the walks run on the threads,
   // so every dot there has the colour the first would have.
   if (parallel && range >= 0 && range <= kMaxThreadRange && width == pixels.width() &&
@@ -139,7 +134,7 @@ void drawWalks(Access pixels, EffectRun& run, TColor color, std::int32_t range, 
                          lookedUp ? systemColors.resolve(color) : color, range, width, height)) {
     return;
   }
-  const ByteCopy* rowCopy = parallel ? &copy : nullptr;
+  const ByteCopy* rowCopy = copy ? &copy : nullptr;
   const auto walk = [&](std::int32_t x, std::int32_t y) {
     run.tick();
     run.random().drawMany(range, draws);

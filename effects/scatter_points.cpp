@@ -249,9 +249,7 @@ bool scanOnThreads(Access pixels, EffectRun& run, ParallelRun& parallel, std::in
   const int byteWait = bitsPerPixel < 8 ? skew * (8 / bitsPerPixel) : 0;
   const std::int64_t positions = std::int64_t{width} * height;
 
-  const ForEachPart parts = [&](std::size_t count, const std::function<void(std::size_t)>& part) {
-    parallel.forEachPart(count, part);
-  };
+  const ForEachPart parts = partsOn(&parallel);
   const std::unique_ptr<DrawsAhead> draws = run.random().drawsAhead(range, 2 * positions, parts);
   if (draws == nullptr) return false;
   std::vector<ProgressMark> marks(static_cast<std::size_t>(bandCount));
@@ -326,10 +324,8 @@ void scan(Access pixels, EffectRun& run, std::int32_t range, int width, int heig
   ParallelRun* parallel = run.threadsForWork(std::int64_t{width} * height);
   // Position (1, 1) is written whenever it lies inside.
   if (pixels.contains(1, 1) && width > 1 && height > 1) {
-    const ByteCopy copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
-      copyInParts(*parallel, to, from, bytes);
-    };
-    pixels.prepareWrites(parallel ? &copy : nullptr);
+    const ByteCopy copy = copyOn(parallel);
+    pixels.prepareWrites(copy ? &copy : nullptr);
   }
   if (parallel && scansOnThreads(range, width, height) && width == pixels.width() &&
       height == pixels.height() &&

@@ -1,6 +1,8 @@
 #include "session/session_command.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 #include "effects/integer_text.h"
 #include "effects/lines.h"
@@ -65,12 +67,12 @@ std::optional<TColor> parseColorArgument(std::string_view text) {
   if (text.starts_with('#')) {
     // #RRGGBB, as web pages and most drawing programs write a colour.
     const std::string_view digits = text.substr(1);
-    if (digits.size() != 6 || !std::ranges::all_of(digits, [](char c) {
-          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        })) {
+    std::uint32_t rgb = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), rgb, 16);
+    if (digits.size() != 6 || error != std::errc() || end != digits.data() + digits.size()) {
       return std::nullopt;
     }
-    const auto rgb = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
     return rgbColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                     static_cast<std::uint8_t>(rgb));
   }

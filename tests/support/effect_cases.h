@@ -21,6 +21,17 @@
 #include "tests/support/effect_fixture.h"
 #include "tests/support/plain_effects.h"
 
+namespace effect_cases {
+
+// SplitMix64's finaliser.
+inline std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace effect_cases
+
 // The choices a case is made of: the given bytes first, eight at a time,
 // then a SplitMix64 sequence that they seed.
 class Choices {
@@ -38,10 +49,7 @@ class Choices {
       m_bytes = m_bytes.subspan(count);
       return value;
     }
-    std::uint64_t z = m_state += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return effect_cases::mix(m_state += 0x9E3779B97F4A7C15ull);
   }
   // 0 ... count - 1.
   std::uint32_t below(std::uint32_t count) { return static_cast<std::uint32_t>(next() % count); }
@@ -78,12 +86,6 @@ struct EffectCase {
 };
 
 namespace effect_cases {
-
-inline std::uint64_t mix(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 // The draw at `index` for `range`: any value draw(range) may give.
 inline std::int32_t scriptedDraw(const EffectCase& c, std::int32_t range, std::int64_t index) {
